@@ -1,0 +1,39 @@
+include_guard(GLOBAL)
+include(JetstackTarget)
+
+# jetstack_add_test(FILE <Name>Test.cpp [TIMEOUT <seconds>] [LABELS <label>...] [LIBS <target>...])
+#
+# LIBS names what the test links instead of the whole engine (e.g. one module: jetstack_engine_core).
+#
+# One GoogleTest executable per file, named after the file, run as a single ctest test named after its path below
+# tests/ without the extension (tests/engine/core/TransformTest.cpp -> engine/core/TransformTest).
+function(jetstack_add_test)
+  cmake_parse_arguments(PARSE_ARGV 0 ARG "" "FILE;TIMEOUT" "LABELS;LIBS")
+  if(NOT ARG_FILE)
+    message(FATAL_ERROR "jetstack_add_test(): FILE is required")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "jetstack_add_test(): unknown arguments: ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+
+  get_filename_component(source ${ARG_FILE} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(exe ${source} NAME_WE)
+  file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/tests ${source})
+  string(REGEX REPLACE "\\.[^./]*$" "" test_name ${relative})
+
+  add_executable(${exe} ${source})
+  if(NOT ARG_LIBS)
+    set(ARG_LIBS jetstack_engine)
+  endif()
+  target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  jetstack_target(${exe})
+
+  add_test(NAME ${test_name} COMMAND ${exe})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set_tests_properties(${test_name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()

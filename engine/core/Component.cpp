@@ -1,0 +1,38 @@
+#include "engine/core/Component.h"
+
+#include <fmt/format.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+Transform& Component::GetTransform() const { return owner_->GetTransform(); }
+
+Engine& Component::GetEngine() const { return owner_->GetEngine(); }
+
+const std::string& Component::Name() const { return owner_ ? owner_->Name() : Object::Name(); }
+
+void Component::SetName(std::string name) {
+  if (owner_) {
+    owner_->SetName(std::move(name));
+  } else {
+    Object::SetName(std::move(name));
+  }
+}
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  if (!owner_) return;
+  Engine& engine = owner_->GetEngine();
+  if (enabled) {
+    if (created_ && owner_->ActiveInHierarchy() && !enableCalled_) engine.EnableComponent(*this);
+  } else if (enableCalled_) {
+    engine.DisableComponent(*this);
+  }
+}
+
+std::string Component::OwnerDescription() const { return fmt::format("{} ({})", Name(), TypeName()); }
+
+}  // namespace engine

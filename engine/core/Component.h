@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Collider;
+class Engine;
+class SceneObject;
+class Transform;
+
+// Base of everything attached to a scene object. The engine calls the lifecycle steps below; a step that throws
+// is reported through ReportUnhandledError and the frame goes on.
+//
+// Order for one component: OnCreate once, when its object is first active in the hierarchy; OnEnable each time it
+// becomes active and enabled, OnDisable when it stops being so; OnFirstFrame once, before its first OnPhysicsStep or
+// OnFrame; then OnPhysicsStep per fixed step, OnFrame and OnAfterFrame per frame while active and enabled;
+// OnDestroy at the end of the frame in which it or its object was destroyed (only if OnCreate ran).
+class Component : public Object {
+ public:
+  Component() = default;
+
+  SceneObject& GameObject() const { return *owner_; }
+  Transform& GetTransform() const;
+  Engine& GetEngine() const;
+
+  // A component is named after its object.
+  const std::string& Name() const override;
+  void SetName(std::string name) override;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // The enable step has run and no disable step since: the object is active and the component enabled.
+  bool IsActiveAndEnabled() const { return enableCalled_; }
+
+  // "<object name> (<Type>)", for reports.
+  std::string OwnerDescription() const;
+
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent() const;
+
+ protected:
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnFirstFrame() {}
+  virtual void OnFrame() {}
+  virtual void OnAfterFrame() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnTriggerContact(Collider& /*other*/) {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class Engine;
+  friend class SceneObject;
+
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;       // OnCreate ran
+  bool enableCalled_ = false;  // OnEnable ran, OnDisable not since
+  bool started_ = false;       // OnFirstFrame ran
+  bool startQueued_ = false;
+  bool inBuild_ = false;       // made inside a build scope that has not ended yet
+  bool destroyRequested_ = false;
+  int steppingIndex_ = -1;     // slot in the engine's list of enabled components
+};
+
+}  // namespace engine

@@ -1,0 +1,464 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "engine/core/Errors.h"
+
+namespace engine {
+
+namespace {
+
+Engine* current = nullptr;
+
+std::vector<std::function<void(Engine&)>>& BeforeFirstSceneHooks() {
+  static std::vector<std::function<void(Engine&)>> hooks;
+  return hooks;
+}
+
+// Runs one lifecycle step; an error is reported with the component's name and the frame goes on.
+template <class F>
+void SafeCall(Component& component, F&& step) {
+  try {
+    step();
+  } catch (...) {
+    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
+  }
+}
+
+// Rounding slack when comparing accumulated seconds, far below any step length.
+constexpr double kTimeEpsilon = 1e-9;
+// Steps that keep queueing new first-frame steps or destructions give up after this many rounds in one frame.
+constexpr int kMaxRounds = 64;
+
+}  // namespace
+
+Engine::Engine(EngineSettings settings) : settings_(settings) {
+  if (!(settings_.fixedDeltaTime > 0.0)) {
+    throw InvalidOperationError(fmt::format("Engine: fixedDeltaTime must be > 0, got {}", settings_.fixedDeltaTime));
+  }
+  if (!(settings_.maximumDeltaTime > 0.0)) {
+    throw InvalidOperationError(fmt::format("Engine: maximumDeltaTime must be > 0, got {}", settings_.maximumDeltaTime));
+  }
+  if (!(settings_.timeScale >= 0.0) || !std::isfinite(settings_.timeScale)) {
+    throw InvalidOperationError(fmt::format("Engine: timeScale must be >= 0, got {}", settings_.timeScale));
+  }
+  previous_ = current;
+  current = this;
+}
+
+Engine::~Engine() {
+  destroyQueue_.clear();
+  componentDestroyQueue_.clear();
+  while (!roots_.empty()) DestroyNow(roots_.back()->GameObject());
+  if (current == this) current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!current) throw InvalidOperationError("Engine::Current(): no engine exists");
+  return *current;
+}
+
+Engine* Engine::CurrentOrNull() { return current; }
+
+SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
+  auto object = std::make_unique<SceneObject>(*this, std::move(name));
+  SceneObject& made = *object;
+  made.engineIndex_ = objects_.size();
+  objects_.push_back(std::move(object));
+  roots_.push_back(&made.transform_);
+  if (parent) {
+    // A fresh object has no components yet, so only its flags follow the parent.
+    made.transform_.SetParent(parent, false);
+  }
+  return made;
+}
+
+void Engine::AddRoot(Transform& transform) { roots_.push_back(&transform); }
+
+void Engine::RemoveRoot(Transform& transform) { std::erase(roots_, &transform); }
+
+void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GameObject().persistent_ = true; }
+
+// ---- Lifecycle ----
+
+std::vector<Component*>& Engine::Scratch() {
+  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
+  auto& list = scratch_[scratchDepth_++];
+  list.clear();
+  return list;
+}
+
+void Engine::ReleaseScratch() { --scratchDepth_; }
+
+void Engine::BeginBuild() { ++buildDepth_; }
+
+void Engine::EndBuild() {
+  if (--buildDepth_ > 0) return;
+  std::vector<Ref<Component>> built;
+  built.swap(built_);
+  auto& list = Scratch();
+  for (const auto& ref : built) {
+    if (Component* component = ref.Get()) {
+      component->inBuild_ = false;
+      list.push_back(component);
+    }
+  }
+  Awaken(list);
+  ReleaseScratch();
+}
+
+void Engine::OnComponentAdded(Component& component) {
+  if (buildDepth_ > 0) {
+    component.inBuild_ = true;
+    built_.emplace_back(component);
+    return;
+  }
+  if (!component.GameObject().ActiveInHierarchy()) return;
+  auto& list = Scratch();
+  list.push_back(&component);
+  Awaken(list);
+  ReleaseScratch();
+}
+
+// Creation steps of all, then enable steps of all, so that enable steps can rely on every creation step of the
+// batch having run.
+void Engine::Awaken(std::vector<Component*>& components) {
+  for (Component* component : components) {
+    if (component->created_ || component->inBuild_ || component->destroyRequested_) continue;
+    if (!component->GameObject().ActiveInHierarchy()) continue;
+    component->created_ = true;
+    SafeCall(*component, [component] { component->OnCreate(); });
+  }
+  for (Component* component : components) {
+    if (!component->created_ || !component->enabled_ || component->enableCalled_) continue;
+    if (!component->GameObject().ActiveInHierarchy()) continue;
+    EnableComponent(*component);
+  }
+}
+
+void Engine::ActivationChanged(SceneObject& root, bool active) {
+  auto& list = Scratch();
+  // Pre-order walk; a descendant with its own flag off stays inactive, and so does its subtree.
+  auto walk = [&](auto& self, SceneObject& object) -> void {
+    if (&object != &root && !object.activeSelf_) return;
+    object.activeInHierarchy_ = active;
+    for (const auto& component : object.components_) list.push_back(component.get());
+    for (Transform* child : object.transform_.children_) self(self, child->GameObject());
+  };
+  walk(walk, root);
+  if (active) {
+    Awaken(list);
+  } else {
+    for (Component* component : list) {
+      if (component->enableCalled_) DisableComponent(*component);
+    }
+  }
+  ReleaseScratch();
+}
+
+void Engine::EnableComponent(Component& component) {
+  // Registered before the step runs, so a step that disables its own component leaves everything consistent.
+  component.enableCalled_ = true;
+  component.steppingIndex_ = static_cast<int>(stepping_.size());
+  stepping_.push_back(&component);
+  QueueFirstFrame(component);
+  SafeCall(component, [&component] { component.OnEnable(); });
+}
+
+void Engine::DisableComponent(Component& component) {
+  component.enableCalled_ = false;
+  if (component.steppingIndex_ >= 0) {
+    stepping_[static_cast<std::size_t>(component.steppingIndex_)] = nullptr;
+    component.steppingIndex_ = -1;
+    steppingHoles_ = true;
+  }
+  SafeCall(component, [&component] { component.OnDisable(); });
+}
+
+void Engine::QueueFirstFrame(Component& component) {
+  if (component.started_ || component.startQueued_) return;
+  component.startQueued_ = true;
+  pendingFirstFrame_.emplace_back(component);
+}
+
+void Engine::RunPendingFirstFrames() {
+  for (int round = 0; round < kMaxRounds && !pendingFirstFrame_.empty(); ++round) {
+    runningFirstFrame_.swap(pendingFirstFrame_);
+    for (const auto& ref : runningFirstFrame_) {
+      Component* component = ref.Get();
+      if (!component) continue;
+      component->startQueued_ = false;
+      // One disabled before its first frame gets it when it is enabled again.
+      if (component->started_ || !component->enableCalled_) continue;
+      component->started_ = true;
+      SafeCall(*component, [component] { component->OnFirstFrame(); });
+    }
+    runningFirstFrame_.clear();
+  }
+}
+
+void Engine::CompactStepping() {
+  std::size_t kept = 0;
+  for (Component* component : stepping_) {
+    if (!component) continue;
+    component->steppingIndex_ = static_cast<int>(kept);
+    stepping_[kept++] = component;
+  }
+  stepping_.resize(kept);
+  steppingHoles_ = false;
+}
+
+template <class Step>
+void Engine::StepAll(Step step) {
+  if (steppingDepth_ == 0 && steppingHoles_) CompactStepping();
+  ++steppingDepth_;
+  // Components enabled during the walk are appended past `count` and start next time.
+  const std::size_t count = stepping_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* component = stepping_[i];
+    if (component && component->started_) SafeCall(*component, [&] { step(*component); });
+  }
+  --steppingDepth_;
+}
+
+// ---- Destruction ----
+
+void Engine::Destroy(SceneObject& object) {
+  if (object.destroyRequested_) return;
+  auto mark = [](auto& self, SceneObject& o) -> void {
+    o.destroyRequested_ = true;
+    for (Transform* child : o.transform_.children_) self(self, child->GameObject());
+  };
+  mark(mark, object);
+  destroyQueue_.emplace_back(object);
+}
+
+void Engine::Destroy(Component& component) {
+  if (component.destroyRequested_) return;
+  component.destroyRequested_ = true;
+  componentDestroyQueue_.emplace_back(component);
+}
+
+void Engine::DestroyImmediate(SceneObject& object) { DestroyNow(object); }
+
+void Engine::DestroyImmediate(Component& component) { DestroyComponentNow(component); }
+
+void Engine::ProcessDestroyQueue() {
+  std::vector<Ref<Component>> components;
+  std::vector<Ref<SceneObject>> objects;
+  for (int round = 0; round < kMaxRounds && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
+    components.swap(componentDestroyQueue_);
+    for (const auto& ref : components) {
+      if (Component* component = ref.Get()) DestroyComponentNow(*component);
+    }
+    components.clear();
+    objects.swap(destroyQueue_);
+    for (const auto& ref : objects) {
+      if (SceneObject* object = ref.Get()) DestroyNow(*object);
+    }
+    objects.clear();
+    // Hand the capacity back so steady frames allocate nothing.
+    if (componentDestroyQueue_.empty()) componentDestroyQueue_.swap(components);
+    if (destroyQueue_.empty()) destroyQueue_.swap(objects);
+  }
+}
+
+void Engine::DestroyComponentNow(Component& component) {
+  component.destroyRequested_ = true;
+  if (component.enableCalled_) DisableComponent(component);
+  if (component.created_) SafeCall(component, [&component] { component.OnDestroy(); });
+  if (component.steppingIndex_ >= 0) {
+    stepping_[static_cast<std::size_t>(component.steppingIndex_)] = nullptr;
+    steppingHoles_ = true;
+  }
+  auto& owned = component.owner_->components_;
+  const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
+  if (it != owned.end()) owned.erase(it);
+}
+
+void Engine::DestroyNow(SceneObject& root) {
+  // Children before parents, switch-off steps of the whole subtree before its destruction steps.
+  std::vector<Ref<SceneObject>> order;
+  auto collect = [&](auto& self, SceneObject& object) -> void {
+    object.destroyRequested_ = true;
+    for (Transform* child : object.transform_.children_) self(self, child->GameObject());
+    order.emplace_back(object);
+  };
+  collect(collect, root);
+
+  for (const auto& ref : order) {
+    SceneObject* object = ref.Get();
+    if (!object) continue;
+    for (const auto& component : object->components_) {
+      component->destroyRequested_ = true;
+      if (component->enableCalled_) DisableComponent(*component);
+    }
+    object->activeInHierarchy_ = false;
+  }
+  for (const auto& ref : order) {
+    SceneObject* object = ref.Get();
+    if (!object) continue;
+    for (const auto& component : object->components_) {
+      if (component->created_) {
+        Component* c = component.get();
+        SafeCall(*c, [c] { c->OnDestroy(); });
+      }
+    }
+  }
+  for (const auto& ref : order) {
+    SceneObject* object = ref.Get();
+    if (!object) continue;
+    // Objects moved under this one by a destruction step go with it.
+    while (!object->transform_.children_.empty()) DestroyNow(object->transform_.children_.back()->GameObject());
+    Transform& transform = object->transform_;
+    if (transform.parent_) {
+      std::erase(transform.parent_->children_, &transform);
+      transform.parent_ = nullptr;
+    } else {
+      RemoveRoot(transform);
+    }
+    for (const auto& component : object->components_) {
+      if (component->steppingIndex_ >= 0) {
+        stepping_[static_cast<std::size_t>(component->steppingIndex_)] = nullptr;
+        steppingHoles_ = true;
+      }
+    }
+    const std::size_t index = object->engineIndex_;
+    std::unique_ptr<SceneObject> owned = std::move(objects_[index]);
+    if (index + 1 != objects_.size()) {
+      objects_[index] = std::move(objects_.back());
+      objects_[index]->engineIndex_ = index;
+    }
+    objects_.pop_back();
+    owned.reset();
+  }
+}
+
+// ---- Scenes ----
+
+void Engine::AddBeforeFirstSceneHook(std::function<void(Engine&)> hook) {
+  BeforeFirstSceneHooks().push_back(std::move(hook));
+}
+
+void Engine::LoadScene(std::string name, SceneBuilder builder) {
+  if (inFrame_) {
+    loadPending_ = true;
+    pendingSceneName_ = std::move(name);
+    pendingSceneBuilder_ = std::move(builder);
+    return;
+  }
+  DoLoadScene(std::move(name), std::move(builder));
+}
+
+void Engine::UnloadScene() {
+  ProcessDestroyQueue();
+  const std::vector<Transform*> roots = roots_;
+  std::vector<Ref<SceneObject>> doomed;
+  for (Transform* root : roots) {
+    if (!root->GameObject().persistent_) doomed.emplace_back(root->GameObject());
+  }
+  for (const auto& ref : doomed) {
+    if (SceneObject* object = ref.Get()) DestroyNow(*object);
+  }
+}
+
+void Engine::DoLoadScene(std::string name, SceneBuilder builder) {
+  if (!firstSceneLoaded_) {
+    firstSceneLoaded_ = true;
+    for (const auto& hook : BeforeFirstSceneHooks()) hook(*this);
+  }
+  UnloadScene();
+  sceneName_ = std::move(name);
+  BuildScope scope(*this);
+  if (builder) builder(*this);
+}
+
+// ---- Time and the frame ----
+
+void Engine::SetFixedDeltaTime(double seconds) {
+  if (!(seconds > 0.0) || !std::isfinite(seconds)) {
+    throw InvalidOperationError(fmt::format("Engine::SetFixedDeltaTime(): must be > 0, got {}", seconds));
+  }
+  settings_.fixedDeltaTime = seconds;
+}
+
+void Engine::SetTimeScale(double scale) {
+  if (!(scale >= 0.0) || !std::isfinite(scale)) {
+    throw InvalidOperationError(fmt::format("Engine::SetTimeScale(): must be >= 0, got {}", scale));
+  }
+  settings_.timeScale = scale;
+}
+
+SubscriptionToken Engine::AddPhaseHook(Phase phase, std::function<void()> hook) {
+  return phases_[static_cast<int>(phase)].Subscribe(std::move(hook));
+}
+
+void Engine::RemovePhaseHook(Phase phase, SubscriptionToken token) { phases_[static_cast<int>(phase)].Unsubscribe(token); }
+
+void Engine::RunPhase(Phase phase) {
+  auto& hooks = phases_[static_cast<int>(phase)];
+  if (hooks.Empty()) return;
+  try {
+    hooks.Invoke();
+  } catch (...) {
+    ReportUnhandledError("Engine", std::current_exception());
+  }
+}
+
+void Engine::RunFrame(double dt) {
+  if (inFrame_) throw InvalidOperationError("Engine::RunFrame(): called from inside a frame");
+  if (!(dt >= 0.0) || !std::isfinite(dt)) dt = 0.0;
+  inFrame_ = true;
+  struct FrameGuard {
+    bool& flag;
+    ~FrameGuard() { flag = false; }
+  } guard{inFrame_};
+  ++frameCount_;
+
+  realtime_ += dt;
+  const double capped = std::min(dt, settings_.maximumDeltaTime);
+  unscaledDeltaTime_ = capped;
+  unscaledTime_ += capped;
+  deltaTime_ = capped * settings_.timeScale;
+  time_ += deltaTime_;
+  accumulator_ += deltaTime_;
+
+  RunPendingFirstFrames();
+  while (accumulator_ + kTimeEpsilon >= settings_.fixedDeltaTime) {
+    accumulator_ -= settings_.fixedDeltaTime;
+    fixedTime_ += settings_.fixedDeltaTime;
+    inPhysicsStep_ = true;
+    RunPendingFirstFrames();
+    StepAll([](Component& c) { c.OnPhysicsStep(); });
+    RunPhase(Phase::PhysicsSimulate);
+    RunPhase(Phase::AfterPhysicsStep);
+    inPhysicsStep_ = false;
+  }
+  RunPhase(Phase::Input);
+  RunPendingFirstFrames();
+  StepAll([](Component& c) { c.OnFrame(); });
+  RunPhase(Phase::AfterFrameSteps);
+  StepAll([](Component& c) { c.OnAfterFrame(); });
+  ProcessDestroyQueue();
+  if (loadPending_) {
+    loadPending_ = false;
+    inFrame_ = false;
+    DoLoadScene(std::exchange(pendingSceneName_, {}), std::exchange(pendingSceneBuilder_, {}));
+    inFrame_ = true;
+  }
+  RunPhase(Phase::Draw);
+  RunPhase(Phase::EndOfFrame);
+}
+
+void Engine::RunFor(double seconds, double frameDt) {
+  if (!(frameDt > 0.0)) throw InvalidOperationError(fmt::format("Engine::RunFor(): frameDt must be > 0, got {}", frameDt));
+  const auto frames = static_cast<std::uint64_t>(std::ceil(seconds / frameDt - kTimeEpsilon));
+  for (std::uint64_t i = 0; i < frames; ++i) RunFrame(frameDt);
+}
+
+}  // namespace engine

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+// Engine settings, checked when the engine is made.
+struct EngineSettings {
+  double fixedDeltaTime = 0.02;         // s; length of one physics step
+  double maximumDeltaTime = 1.0 / 3.0;  // s; longer frames count as this long (bounds the physics steps per frame)
+  double timeScale = 1.0;               // game time per real time; 0 stops game time and physics
+};
+
+// The frame loop, time, the object registry and scenes. One engine is current at a time (the latest made); the
+// free functions below reach it. Main thread only.
+//
+// A frame, RunFrame(dt):
+//   time advance → pending first-frame steps → physics steps, each: pending first-frame steps, OnPhysicsStep of
+//   every enabled component, Phase::PhysicsSimulate (sync, simulate, write back, trigger contacts),
+//   Phase::AfterPhysicsStep → Phase::Input → pending first-frame steps → OnFrame → Phase::AfterFrameSteps
+//   (routines waiting on the next frame or on time) → OnAfterFrame → end-of-frame destruction (and a scene load
+//   asked for during the frame) → Phase::Draw → Phase::EndOfFrame.
+class Engine {
+ public:
+  enum class Phase { PhysicsSimulate, AfterPhysicsStep, Input, AfterFrameSteps, Draw, EndOfFrame, Count };
+  using SceneBuilder = std::function<void(Engine&)>;
+
+  explicit Engine(EngineSettings settings = {});
+  // Destroys every object, persistent ones included, with their switch-off and destruction steps.
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The current engine; InvalidOperationError when there is none.
+  static Engine& Current();
+  static Engine* CurrentOrNull();
+
+  // Objects.
+  SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+  // Marks for destruction at the end of the frame; the object and its subtree stay alive until then.
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+  // Destroys at once. For tests and tools: never from inside a step of the object being destroyed.
+  void DestroyImmediate(SceneObject& object);
+  void DestroyImmediate(Component& component);
+  // The object's root survives scene loads.
+  void MarkPersistent(SceneObject& object);
+  // Root objects in sibling order.
+  const std::vector<Transform*>& Roots() const { return roots_; }
+  std::size_t ObjectCount() const { return objects_.size(); }
+
+  // Objects made while a build scope is open wait for its end before their creation and enable steps, so a scene
+  // or a template copy is wired up completely before any of its code runs. Scopes nest.
+  class BuildScope {
+   public:
+    explicit BuildScope(Engine& engine) : engine_(engine) { engine_.BeginBuild(); }
+    ~BuildScope() { engine_.EndBuild(); }
+    BuildScope(const BuildScope&) = delete;
+    BuildScope& operator=(const BuildScope&) = delete;
+
+   private:
+    Engine& engine_;
+  };
+
+  // Unloads the current scene (every root not marked persistent) and builds the next one inside a build scope.
+  // Asked for during a frame, it happens after that frame's end-of-frame destruction. Before the first scene,
+  // the before-first-scene hooks run.
+  void LoadScene(std::string name, SceneBuilder builder);
+  const std::string& SceneName() const { return sceneName_; }
+  // Run once by every engine before its first scene loads, in the order added.
+  static void AddBeforeFirstSceneHook(std::function<void(Engine&)> hook);
+
+  // Frames on the virtual clock: dt is the real time since the last frame, in seconds.
+  void RunFrame(double dt);
+  // Frames of frameDt until at least `seconds` of real time have passed.
+  void RunFor(double seconds, double frameDt = 1.0 / 60.0);
+
+  // Scaled seconds since start, read at the start of the frame; inside a physics step, the physics clock.
+  double Time() const { return inPhysicsStep_ ? fixedTime_ : time_; }
+  // Scaled length of this frame; inside a physics step, FixedDeltaTime().
+  double DeltaTime() const { return inPhysicsStep_ ? settings_.fixedDeltaTime : deltaTime_; }
+  double UnscaledTime() const { return unscaledTime_; }
+  double UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+  // Real seconds since the engine started, uncapped.
+  double RealtimeSinceStartup() const { return realtime_; }
+  double FixedTime() const { return fixedTime_; }
+  double FixedDeltaTime() const { return settings_.fixedDeltaTime; }
+  void SetFixedDeltaTime(double seconds);  // > 0, else InvalidOperationError
+  double TimeScale() const { return settings_.timeScale; }
+  void SetTimeScale(double scale);  // >= 0, else InvalidOperationError
+  // Frames started so far: 1 during the first frame.
+  std::uint64_t FrameCount() const { return frameCount_; }
+  bool InPhysicsStep() const { return inPhysicsStep_; }
+  bool InFrame() const { return inFrame_; }
+
+  // Engine systems (physics, routines, input, renderer) hang their work on the phases of the frame.
+  SubscriptionToken AddPhaseHook(Phase phase, std::function<void()> hook);
+  void RemovePhaseHook(Phase phase, SubscriptionToken token);
+
+ private:
+  friend class SceneObject;
+  friend class Component;
+  friend class Transform;
+
+  void BeginBuild();
+  void EndBuild();
+
+  // Lifecycle plumbing.
+  void OnComponentAdded(Component& component);
+  void ActivationChanged(SceneObject& root, bool active);
+  void Awaken(std::vector<Component*>& components);
+  void EnableComponent(Component& component);
+  void DisableComponent(Component& component);
+  void QueueFirstFrame(Component& component);
+  void RunPendingFirstFrames();
+  template <class Step>
+  void StepAll(Step step);
+  void CompactStepping();
+  void ProcessDestroyQueue();
+  void DestroyNow(SceneObject& object);
+  void DestroyComponentNow(Component& component);
+  void RunPhase(Phase phase);
+  void UnloadScene();
+  void DoLoadScene(std::string name, SceneBuilder builder);
+  std::vector<Component*>& Scratch();
+  void ReleaseScratch();
+
+  void AddRoot(Transform& transform);
+  void RemoveRoot(Transform& transform);
+
+  EngineSettings settings_;
+  Engine* previous_ = nullptr;
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;
+  std::vector<Transform*> roots_;
+
+  std::vector<Component*> stepping_;  // enabled components in enable order; nullptr marks a removed slot
+  bool steppingHoles_ = false;
+  int steppingDepth_ = 0;
+  std::vector<Ref<Component>> pendingFirstFrame_;
+  std::vector<Ref<Component>> runningFirstFrame_;
+  std::vector<Ref<SceneObject>> destroyQueue_;
+  std::vector<Ref<Component>> componentDestroyQueue_;
+  std::vector<Ref<Component>> built_;  // components waiting for the end of the build scope
+  int buildDepth_ = 0;
+  std::deque<std::vector<Component*>> scratch_;  // a deque: nested walks keep their lists in place
+  std::size_t scratchDepth_ = 0;
+
+  std::string sceneName_;
+  bool firstSceneLoaded_ = false;
+  bool loadPending_ = false;
+  std::string pendingSceneName_;
+  SceneBuilder pendingSceneBuilder_;
+
+  Event<> phases_[static_cast<int>(Phase::Count)];
+
+  double time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDeltaTime_ = 0, realtime_ = 0;
+  double fixedTime_ = 0, accumulator_ = 0;
+  std::uint64_t frameCount_ = 0;
+  bool inPhysicsStep_ = false;
+  bool inFrame_ = false;
+};
+
+// Shorthands on the current engine.
+inline SceneObject& CreateObject(std::string name, Transform* parent = nullptr) {
+  return Engine::Current().CreateObject(std::move(name), parent);
+}
+inline void Destroy(SceneObject& object) { Engine::Current().Destroy(object); }
+inline void Destroy(Component& component) { Engine::Current().Destroy(component); }
+
+}  // namespace engine

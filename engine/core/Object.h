@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class Object;
+
+namespace detail {
+
+// Shared between an object and every Ref to it; outlives the object while Refs remain. Main thread only, so the
+// count is not atomic.
+struct ControlBlock {
+  std::uint32_t refs = 1;  // the object's own share plus one per Ref
+  bool alive = true;
+  void Acquire() { ++refs; }
+  void Release() {
+    if (--refs == 0) Free(this);
+  }
+  // Out of line: g++ 12 at -O3 mistakes an inlined delete here for a use after free.
+  static void Free(ControlBlock* block);
+};
+
+}  // namespace detail
+
+// Base of every engine object: scene objects, components, data assets, templates. Not copyable: identity matters,
+// and references to it are Ref<T>.
+class Object {
+ public:
+  Object();
+  explicit Object(std::string name);
+  virtual ~Object();
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  virtual const std::string& Name() const { return name_; }
+  virtual void SetName(std::string name) { name_ = std::move(name); }
+  // Readable type name, for messages.
+  virtual std::string TypeName() const;
+  // Unique for the run; never reused.
+  std::uint64_t InstanceId() const { return id_; }
+
+  detail::ControlBlock* Control() const { return control_; }
+
+ private:
+  detail::ControlBlock* control_;
+  std::uint64_t id_;
+  std::string name_;
+};
+
+// Demangled name of a C++ type, cached per type.
+std::string DemangledTypeName(const char* mangled);
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+
+class SceneObject;
+
+// Position, rotation and scale of a scene object relative to its parent, and its place among its siblings.
+// World y is up; rotations are quaternions, Euler angles degrees applied z, then x, then y.
+class Transform {
+ public:
+  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  SceneObject& GameObject() const { return *owner_; }
+
+  glm::vec3 LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const glm::vec3& position);
+  glm::quat LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const glm::quat& rotation);
+  glm::vec3 LocalScale() const { return localScale_; }
+  void SetLocalScale(const glm::vec3& scale);
+  glm::vec3 LocalEulerAngles() const;
+  void SetLocalEulerAngles(const glm::vec3& degrees);
+  // Sets position and rotation in one go, marking the subtree once.
+  void SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+
+  glm::vec3 Position() const;
+  void SetPosition(const glm::vec3& position);
+  glm::quat Rotation() const;
+  void SetRotation(const glm::quat& rotation);
+  void SetPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+  glm::vec3 EulerAngles() const;
+  void SetEulerAngles(const glm::vec3& degrees);
+  // Product of the local scales up the chain; exact only without rotated non-uniform scales.
+  glm::vec3 LossyScale() const;
+
+  glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+
+  const glm::mat4& LocalToWorldMatrix() const;
+  const glm::mat4& WorldToLocalMatrix() const;
+  // Points get the full pose; directions only the rotation; vectors rotation and scale.
+  glm::vec3 TransformPoint(const glm::vec3& point) const;
+  glm::vec3 InverseTransformPoint(const glm::vec3& point) const;
+  glm::vec3 TransformDirection(const glm::vec3& direction) const;
+  glm::vec3 InverseTransformDirection(const glm::vec3& direction) const;
+  glm::vec3 TransformVector(const glm::vec3& vector) const;
+  glm::vec3 InverseTransformVector(const glm::vec3& vector) const;
+
+  // Turns +z towards the world point, +y as close to worldUp as it can.
+  void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+
+  Transform* Parent() const { return parent_; }
+  Transform& Root();
+  // Re-parents, keeping the world pose (worldPositionStays) or the local pose. nullptr makes it a root.
+  // Throws InvalidOperationError for a parent inside its own subtree or in another engine.
+  void SetParent(Transform* parent, bool worldPositionStays = true);
+  bool IsChildOf(const Transform& ancestor) const;  // true for itself too
+
+  std::size_t ChildCount() const { return children_.size(); }
+  Transform& GetChild(std::size_t index) const;  // IndexOutOfRangeError past the end
+  const std::vector<Transform*>& Children() const { return children_; }
+  // Finds a descendant by a path of child names, "arm/hand"; nullptr when absent.
+  Transform* Find(std::string_view path) const;
+
+  // Order among siblings (root objects are siblings too).
+  std::size_t GetSiblingIndex() const;
+  void SetSiblingIndex(std::size_t index);  // clamped to the last place
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling();
+
+  // Set by any change to this transform or an ancestor; cleared by whoever watches it (e.g. physics).
+  bool HasChanged() const { return hasChanged_; }
+  void SetHasChanged(bool changed) { hasChanged_ = changed; }
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+
+  void MarkChanged();
+  void UpdateWorld() const;
+  std::vector<Transform*>& Siblings() const;
+
+  SceneObject* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 localToWorld_{1.0f};
+  mutable glm::mat4 worldToLocal_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
+  bool hasChanged_ = true;
+};
+
+}  // namespace engine
