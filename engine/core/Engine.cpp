@@ -55,6 +55,7 @@ Engine::~Engine() {
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
   while (!roots_.empty()) DestroyNow(roots_.back()->GameObject());
+  while (!systems_.empty()) systems_.pop_back();
   if (current == this) current = previous_;
 }
 

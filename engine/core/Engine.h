@@ -5,6 +5,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -14,6 +17,13 @@
 #include "engine/core/Transform.h"
 
 namespace engine {
+
+// A service owned by one engine (physics world, routine scheduler, …): made on first use, destroyed with the engine
+// after every object, in the reverse order of making.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+};
 
 // Engine settings, checked when the engine is made.
 struct EngineSettings {
@@ -104,6 +114,13 @@ class Engine {
   bool InPhysicsStep() const { return inPhysicsStep_; }
   bool InFrame() const { return inFrame_; }
 
+  // The engine's T, made as T(Engine&) on first use.
+  template <class T>
+  T& GetSystem();
+  // The engine's T, or nullptr when none was made.
+  template <class T>
+  T* FindSystem() const;
+
   // Engine systems (physics, routines, input, renderer) hang their work on the phases of the frame.
   SubscriptionToken AddPhaseHook(Phase phase, std::function<void()> hook);
   void RemovePhaseHook(Phase phase, SubscriptionToken token);
@@ -164,6 +181,7 @@ class Engine {
   SceneBuilder pendingSceneBuilder_;
 
   Event<> phases_[static_cast<int>(Phase::Count)];
+  std::vector<std::pair<const std::type_info*, std::unique_ptr<EngineSystem>>> systems_;
 
   double time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDeltaTime_ = 0, realtime_ = 0;
   double fixedTime_ = 0, accumulator_ = 0;
@@ -171,6 +189,24 @@ class Engine {
   bool inPhysicsStep_ = false;
   bool inFrame_ = false;
 };
+
+template <class T>
+T* Engine::FindSystem() const {
+  static_assert(std::is_base_of_v<EngineSystem, T>, "Engine systems derive from EngineSystem");
+  for (const auto& [type, system] : systems_) {
+    if (*type == typeid(T)) return static_cast<T*>(system.get());
+  }
+  return nullptr;
+}
+
+template <class T>
+T& Engine::GetSystem() {
+  if (T* found = FindSystem<T>()) return *found;
+  auto made = std::make_unique<T>(*this);
+  T& system = *made;
+  systems_.emplace_back(&typeid(T), std::move(made));
+  return system;
+}
 
 // Shorthands on the current engine.
 inline SceneObject& CreateObject(std::string name, Transform* parent = nullptr) {

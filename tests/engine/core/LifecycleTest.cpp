@@ -257,6 +257,25 @@ TEST_F(LifecycleTest, EngineShutdownDestroysEverything) {
   EXPECT_EQ(shutdownLog, (Log{"x.Create", "x.Enable", "x.Disable", "x.Destroy"}));
 }
 
+TEST_F(LifecycleTest, SystemsOutliveEveryObject) {
+  static Log* systemLog = nullptr;
+  struct World : EngineSystem {
+    explicit World(Engine&) {}
+    ~World() override { systemLog->push_back("world gone"); }
+  };
+  Log shutdownLog;
+  systemLog = &shutdownLog;
+  {
+    Engine other;
+    World& world = other.GetSystem<World>();
+    EXPECT_EQ(&other.GetSystem<World>(), &world);
+    EXPECT_EQ(other.FindSystem<World>(), &world);
+    EXPECT_EQ(engine.FindSystem<World>(), nullptr);
+    other.CreateObject("x").AddComponent<Recorder>(shutdownLog);
+  }
+  EXPECT_EQ(shutdownLog, (Log{"x.Create", "x.Enable", "x.Disable", "x.Destroy", "world gone"}));
+}
+
 TEST_F(LifecycleTest, LookupsFollowTheHierarchy) {
   struct Marker : Component {};
   Recorder& root = Make("root");
