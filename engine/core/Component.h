@@ -9,6 +9,7 @@ namespace engine {
 
 class Collider;
 class Engine;
+class PhysicsWorld;
 class SceneObject;
 class Transform;
 
@@ -59,6 +60,7 @@ class Component : public Object {
 
  private:
   friend class Engine;
+  friend class PhysicsWorld;  // delivers OnTriggerContact
   friend class SceneObject;
 
   SceneObject* owner_ = nullptr;

@@ -156,6 +156,7 @@ void Engine::ActivationChanged(SceneObject& root, bool active) {
     Awaken(list);
   } else {
     for (Component* component : list) {
+      NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
   }
@@ -179,6 +180,11 @@ void Engine::DisableComponent(Component& component) {
     steppingHoles_ = true;
   }
   SafeCall(component, [&component] { component.OnDisable(); });
+}
+
+void Engine::NotifyComponentStopped(Component& component) {
+  // By index: a system may be made while another one is told.
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnComponentStopped(component);
 }
 
 void Engine::QueueFirstFrame(Component& component) {
@@ -271,6 +277,7 @@ void Engine::ProcessDestroyQueue() {
 
 void Engine::DestroyComponentNow(Component& component) {
   component.destroyRequested_ = true;
+  NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
   if (component.created_) SafeCall(component, [&component] { component.OnDestroy(); });
   if (component.steppingIndex_ >= 0) {
@@ -297,6 +304,7 @@ void Engine::DestroyNow(SceneObject& root) {
     if (!object) continue;
     for (const auto& component : object->components_) {
       component->destroyRequested_ = true;
+      NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
     object->activeInHierarchy_ = false;

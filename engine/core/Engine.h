@@ -23,6 +23,9 @@ namespace engine {
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  // The component's object stopped being active in the hierarchy, or the component is being destroyed; called
+  // before its switch-off step. Systems drop what they keep for it (its routines, for one).
+  virtual void OnComponentStopped(Component& /*component*/) {}
 };
 
 // Engine settings, checked when the engine is made.
@@ -139,6 +142,7 @@ class Engine {
   void Awaken(std::vector<Component*>& components);
   void EnableComponent(Component& component);
   void DisableComponent(Component& component);
+  void NotifyComponentStopped(Component& component);
   void QueueFirstFrame(Component& component);
   void RunPendingFirstFrames();
   template <class Step>

@@ -1,0 +1,26 @@
+#include "engine/data/TypeInfo.h"
+
+#include <fmt/format.h>
+
+namespace engine {
+
+const FieldInfo* TypeInfo::FindField(std::string_view name) const {
+  for (const FieldInfo& field : fields_) {
+    if (field.Name() == name) return &field;
+  }
+  return nullptr;
+}
+
+bool TypeInfo::DerivesFrom(const TypeInfo& other) const {
+  for (const TypeInfo* type = this; type; type = type->base_) {
+    if (type == &other) return true;
+  }
+  return false;
+}
+
+std::unique_ptr<Object> TypeInfo::Create() const {
+  if (!create_) throw InvalidOperationError(fmt::format("TypeInfo::Create(): {} cannot be created", name_));
+  return create_();
+}
+
+}  // namespace engine

@@ -1,0 +1,117 @@
+#include "engine/physics/Collider.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
+#include "engine/data/TypeInfo.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace engine {
+
+Collider::Collider() = default;
+
+Collider::~Collider() {
+  // A collider destroyed without its disable step must not stay in Bullet.
+  if (world_) world_->ColliderDestroyed(*this);
+}
+
+void Collider::SetIsTrigger(bool trigger) {
+  if (trigger == isTrigger_) return;
+  isTrigger_ = trigger;
+  try {
+    GeometryChanged();
+  } catch (...) {
+    isTrigger_ = !trigger;
+    throw;
+  }
+}
+
+void Collider::SetCenter(const glm::vec3& center) {
+  if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) {
+    throw InvalidOperationError(fmt::format("Collider::SetCenter(): {}: ({}, {}, {}) is not finite", OwnerDescription(),
+                                            center.x, center.y, center.z));
+  }
+  center_ = center;
+  GeometryChanged();
+}
+
+void Collider::SetFriction(float friction) {
+  if (!(friction >= 0.0f) || !std::isfinite(friction)) {
+    throw InvalidOperationError(
+        fmt::format("Collider::SetFriction(): {}: {} is not a friction >= 0", OwnerDescription(), friction));
+  }
+  friction_ = friction;
+  GeometryChanged();
+}
+
+void Collider::SetRestitution(float restitution) {
+  if (!(restitution >= 0.0f && restitution <= 1.0f)) {
+    throw InvalidOperationError(
+        fmt::format("Collider::SetRestitution(): {}: {} is outside 0..1", OwnerDescription(), restitution));
+  }
+  restitution_ = restitution;
+  GeometryChanged();
+}
+
+engine::Bounds Collider::Bounds() const {
+  btVector3 lo, hi;
+  if (body_ && body_->body_) {
+    const btCollisionShape* shape = body_->body_->getCollisionShape();
+    btTransform pose = body_->body_->getWorldTransform();
+    if (body_->compound_) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      pose = pose * compound->getChildTransform(childIndex_);
+      shape = compound->getChildShape(childIndex_);
+    }
+    shape->getAabb(pose, lo, hi);
+  } else if (object_) {
+    object_->getCollisionShape()->getAabb(object_->getWorldTransform(), lo, hi);
+  } else {
+    return {GetTransform().TransformPoint(center_), glm::vec3(0.0f)};
+  }
+  return engine::Bounds::FromMinMax(bullet::ToGlm(lo), bullet::ToGlm(hi));
+}
+
+void Collider::CheckValues() {
+  SetCenter(center_);
+  SetFriction(friction_);
+  SetRestitution(restitution_);
+}
+
+void Collider::OnEnable() {
+  CheckValues();
+  GetEngine().GetSystem<PhysicsWorld>().AddCollider(*this);
+}
+
+const TypeInfo& Collider::StaticType() {
+  static const TypeInfo type = TypeInfo::Builder<Collider>("Collider")
+                                   .Field("isTrigger", &Collider::isTrigger_)
+                                   .Field("center", &Collider::center_)
+                                   .Field("friction", &Collider::friction_)
+                                   .Field("restitution", &Collider::restitution_)
+                                   .Build();
+  return type;
+}
+
+void Collider::OnDisable() {
+  if (world_) world_->RemoveCollider(*this);
+}
+
+void Collider::GeometryChanged() {
+  if (!world_) return;
+  if (body_) {
+    world_->RebuildBody(*body_);
+  } else {
+    PhysicsWorld& world = *world_;
+    world.RemoveStatic(*this);
+    world.AddStatic(*this);
+  }
+}
+
+}  // namespace engine

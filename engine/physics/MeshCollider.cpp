@@ -1,0 +1,58 @@
+#include "engine/physics/MeshCollider.h"
+
+#include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
+#include <btBulletCollisionCommon.h>
+#include <fmt/format.h>
+
+#include "engine/core/Errors.h"
+#include "engine/data/TypeInfo.h"
+
+namespace engine {
+
+MeshCollider::MeshCollider() = default;
+MeshCollider::~MeshCollider() = default;
+
+void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices) {
+  if (indices.size() % 3 != 0) {
+    throw InvalidOperationError(fmt::format("MeshCollider::SetMesh(): {}: {} indices do not make whole triangles",
+                                            OwnerDescription(), indices.size()));
+  }
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
+      throw IndexOutOfRangeError(fmt::format("MeshCollider::SetMesh(): {}: index {} ({}) is outside the {} vertices",
+                                             OwnerDescription(), i, indices[i], vertices.size()));
+    }
+  }
+  vertices_ = std::move(vertices);
+  indices_ = std::move(indices);
+  GeometryChanged();
+}
+
+std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(const glm::vec3& scale) {
+  if (indices_.empty()) return std::make_unique<btEmptyShape>();
+  scaledVertices_.clear();
+  for (const glm::vec3& v : vertices_) {
+    scaledVertices_.insert(scaledVertices_.end(), {v.x * scale.x, v.y * scale.y, v.z * scale.z});
+  }
+  meshView_ = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(indices_.size() / 3), indices_.data(), static_cast<int>(3 * sizeof(int)),
+      static_cast<int>(vertices_.size()), scaledVertices_.data(), static_cast<int>(3 * sizeof(float)));
+  return std::make_unique<btBvhTriangleMeshShape>(meshView_.get(), true);
+}
+
+const TypeInfo& MeshCollider::StaticType() {
+  static const TypeInfo type = TypeInfo::Builder<MeshCollider>("MeshCollider")
+                                   .Base<Collider>()
+                                   .Field("vertices", &MeshCollider::vertices_)
+                                   .Field("indices", &MeshCollider::indices_)
+                                   .Build();
+  return type;
+}
+
+void MeshCollider::CheckValues() {
+  Collider::CheckValues();
+  SetMesh(vertices_, indices_);
+}
+
+}  // namespace engine

@@ -1,0 +1,243 @@
+#include "engine/physics/Rigidbody.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
+#include "engine/data/EnumInfo.h"
+#include "engine/data/TypeInfo.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/KinematicState.h"
+#include "engine/physics/PhysicsWorld.h"
+
+namespace engine {
+
+using bullet::Pose;
+using bullet::ToBt;
+using bullet::ToGlm;
+
+namespace {
+
+bool IsFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void CheckFinite(const Rigidbody& body, const char* operation, const glm::vec3& v) {
+  if (!IsFinite(v)) {
+    throw InvalidOperationError(fmt::format("Rigidbody::{}(): {}: ({}, {}, {}) is not finite", operation,
+                                            body.OwnerDescription(), v.x, v.y, v.z));
+  }
+}
+
+glm::quat CheckedRotation(const Rigidbody& body, const char* operation, const glm::quat& q) {
+  const float length = glm::length(q);
+  if (!std::isfinite(length) || !(length > 0.0f)) {
+    throw InvalidOperationError(fmt::format("Rigidbody::{}(): {}: the rotation ({}, {}, {}, {}) is not usable",
+                                            operation, body.OwnerDescription(), q.w, q.x, q.y, q.z));
+  }
+  return q / length;
+}
+
+}  // namespace
+
+Rigidbody::Rigidbody() = default;
+
+Rigidbody::~Rigidbody() {
+  if (world_) world_->DropBody(*this);
+}
+
+const EnumInfo& ReflectEnum(RigidbodyConstraints*) {
+  using C = RigidbodyConstraints;
+  static const EnumInfo info{"RigidbodyConstraints",
+                             {{"None", static_cast<int>(C::None)},
+                              {"FreezePositionX", static_cast<int>(C::FreezePositionX)},
+                              {"FreezePositionY", static_cast<int>(C::FreezePositionY)},
+                              {"FreezePositionZ", static_cast<int>(C::FreezePositionZ)},
+                              {"FreezeRotationX", static_cast<int>(C::FreezeRotationX)},
+                              {"FreezeRotationY", static_cast<int>(C::FreezeRotationY)},
+                              {"FreezeRotationZ", static_cast<int>(C::FreezeRotationZ)},
+                              {"FreezePosition", static_cast<int>(C::FreezePosition)},
+                              {"FreezeRotation", static_cast<int>(C::FreezeRotation)},
+                              {"FreezeAll", static_cast<int>(C::FreezeAll)}},
+                             true};
+  return info;
+}
+
+const TypeInfo& Rigidbody::StaticType() {
+  static const TypeInfo type = TypeInfo::Builder<Rigidbody>("Rigidbody")
+                                   .Field("mass", &Rigidbody::mass_)
+                                   .Field("useGravity", &Rigidbody::useGravity_)
+                                   .Field("isKinematic", &Rigidbody::isKinematic_)
+                                   .Field("constraints", &Rigidbody::constraints_)
+                                   .Field("velocity", &Rigidbody::velocity_)
+                                   .Field("angularVelocity", &Rigidbody::angularVelocity_)
+                                   .Field("customCenterOfMass", &Rigidbody::customCenterOfMass_)
+                                   .Field("centerOfMass", &Rigidbody::centerOfMass_)
+                                   .Build();
+  return type;
+}
+
+void Rigidbody::OnEnable() {
+  // Designer data writes the fields directly: check them as the setters would before the body is built.
+  SetMass(mass_);
+  SetVelocity(velocity_);
+  SetAngularVelocity(angularVelocity_);
+  CheckFinite(*this, "SetCenterOfMass", centerOfMass_);
+  GetEngine().GetSystem<PhysicsWorld>().AddBody(*this);
+}
+
+void Rigidbody::OnDisable() {
+  if (world_) world_->RemoveBody(*this);
+}
+
+void Rigidbody::SetMass(float mass) {
+  if (!(mass > 0.0f) || !std::isfinite(mass)) {
+    throw InvalidOperationError(
+        fmt::format("Rigidbody::SetMass(): {}: {} is not a mass > 0", OwnerDescription(), mass));
+  }
+  mass_ = mass;
+  if (world_) world_->RebuildBody(*this);
+}
+
+void Rigidbody::SetUseGravity(bool use) {
+  useGravity_ = use;
+  ApplyGravity();
+}
+
+void Rigidbody::SetIsKinematic(bool kinematic) {
+  if (kinematic == isKinematic_) return;
+  isKinematic_ = kinematic;
+  if (world_) {
+    if (kinematic) velocity_ = angularVelocity_ = glm::vec3(0.0f);
+    world_->RebuildBody(*this);
+  }
+}
+
+void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
+  constraints_ = constraints;
+  ApplyFactors();
+}
+
+void Rigidbody::ApplyGravity() {
+  if (!body_) return;
+  body_->setGravity(useGravity_ && !isKinematic_ ? ToBt(world_->Gravity()) : btVector3(0, 0, 0));
+}
+
+void Rigidbody::ApplyFactors() {
+  using C = RigidbodyConstraints;
+  const btVector3 linear(HasAny(constraints_, C::FreezePositionX) ? 0 : 1,
+                         HasAny(constraints_, C::FreezePositionY) ? 0 : 1,
+                         HasAny(constraints_, C::FreezePositionZ) ? 0 : 1);
+  const btVector3 angular(HasAny(constraints_, C::FreezeRotationX) ? 0 : 1,
+                          HasAny(constraints_, C::FreezeRotationY) ? 0 : 1,
+                          HasAny(constraints_, C::FreezeRotationZ) ? 0 : 1);
+  velocity_ *= ToGlm(linear);
+  angularVelocity_ *= ToGlm(angular);
+  if (!body_) return;
+  body_->setLinearFactor(linear);
+  body_->setAngularFactor(angular);
+  // Factors only scale what forces add; a velocity already on a frozen axis would still carry the body along it.
+  body_->setLinearVelocity(body_->getLinearVelocity() * linear);
+  body_->setAngularVelocity(body_->getAngularVelocity() * angular);
+}
+
+glm::vec3 Rigidbody::Velocity() const {
+  if (body_ && !isKinematic_) return ToGlm(body_->getLinearVelocity());
+  return velocity_;
+}
+
+void Rigidbody::SetVelocity(const glm::vec3& velocity) {
+  CheckFinite(*this, "SetVelocity", velocity);
+  using C = RigidbodyConstraints;
+  velocity_ = glm::vec3(HasAny(constraints_, C::FreezePositionX) ? 0.0f : velocity.x,
+                        HasAny(constraints_, C::FreezePositionY) ? 0.0f : velocity.y,
+                        HasAny(constraints_, C::FreezePositionZ) ? 0.0f : velocity.z);
+  if (body_ && !isKinematic_) body_->setLinearVelocity(ToBt(velocity_));
+}
+
+glm::vec3 Rigidbody::AngularVelocity() const {
+  if (body_ && !isKinematic_) return ToGlm(body_->getAngularVelocity());
+  return angularVelocity_;
+}
+
+void Rigidbody::SetAngularVelocity(const glm::vec3& velocity) {
+  CheckFinite(*this, "SetAngularVelocity", velocity);
+  using C = RigidbodyConstraints;
+  angularVelocity_ = glm::vec3(HasAny(constraints_, C::FreezeRotationX) ? 0.0f : velocity.x,
+                               HasAny(constraints_, C::FreezeRotationY) ? 0.0f : velocity.y,
+                               HasAny(constraints_, C::FreezeRotationZ) ? 0.0f : velocity.z);
+  if (body_ && !isKinematic_) body_->setAngularVelocity(ToBt(angularVelocity_));
+}
+
+glm::vec3 Rigidbody::Position() const {
+  if (!body_) return GetTransform().Position();
+  const btTransform& pose = isKinematic_ ? kinematicState_->target : body_->getWorldTransform();
+  return ToGlm(pose.getOrigin()) - ToGlm(pose.getRotation()) * centerOfMass_;
+}
+
+glm::quat Rigidbody::Rotation() const {
+  if (!body_) return GetTransform().Rotation();
+  const btTransform& pose = isKinematic_ ? kinematicState_->target : body_->getWorldTransform();
+  return ToGlm(pose.getRotation());
+}
+
+void Rigidbody::SetPosition(const glm::vec3& position) {
+  CheckFinite(*this, "SetPosition", position);
+  // The transform is the teleport's record: the next step's sync reads it.
+  GetTransform().SetPosition(position);
+  if (body_) {
+    const btTransform pose = Pose(position, Rotation()) * btTransform(btQuaternion::getIdentity(), ToBt(centerOfMass_));
+    if (isKinematic_) {
+      kinematicState_->target = pose;
+    } else {
+      body_->setWorldTransform(pose);
+      body_->setInterpolationWorldTransform(pose);
+    }
+  }
+}
+
+void Rigidbody::SetRotation(const glm::quat& rotation) {
+  const glm::quat q = CheckedRotation(*this, "SetRotation", rotation);
+  const glm::vec3 position = Position();
+  GetTransform().SetRotation(q);
+  if (body_) {
+    const btTransform pose = Pose(position, q) * btTransform(btQuaternion::getIdentity(), ToBt(centerOfMass_));
+    if (isKinematic_) {
+      kinematicState_->target = pose;
+    } else {
+      body_->setWorldTransform(pose);
+      body_->setInterpolationWorldTransform(pose);
+    }
+  }
+}
+
+void Rigidbody::MovePosition(const glm::vec3& position) {
+  CheckFinite(*this, "MovePosition", position);
+  movePosition_ = position;
+  movePositionPending_ = true;
+}
+
+void Rigidbody::MoveRotation(const glm::quat& rotation) {
+  moveRotation_ = CheckedRotation(*this, "MoveRotation", rotation);
+  moveRotationPending_ = true;
+}
+
+glm::vec3 Rigidbody::CenterOfMass() const { return centerOfMass_; }
+
+void Rigidbody::SetCenterOfMass(const glm::vec3& offset) {
+  CheckFinite(*this, "SetCenterOfMass", offset);
+  customCenterOfMass_ = true;
+  centerOfMass_ = offset;
+  if (world_) world_->RebuildBody(*this);
+}
+
+void Rigidbody::ResetCenterOfMass() {
+  customCenterOfMass_ = false;
+  if (world_) world_->RebuildBody(*this);
+}
+
+glm::vec3 Rigidbody::WorldCenterOfMass() const { return Position() + Rotation() * centerOfMass_; }
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/tasks/TaskState.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/core/Errors.h"
+
+namespace engine::detail {
+
+void TaskStateBase::AddContinuation(std::coroutine_handle<> awaiter) {
+  if (!first_) {
+    first_ = awaiter;
+  } else {
+    others_.push_back(awaiter);
+  }
+}
+
+void TaskStateBase::RemoveContinuation(std::coroutine_handle<> awaiter) {
+  if (first_ == awaiter) {
+    first_ = {};
+    return;
+  }
+  std::erase(others_, awaiter);
+}
+
+void TaskStateBase::Forget(std::string owner) {
+  if (status_ == Status::Faulted || status_ == Status::Cancelled) {
+    ReportUnhandledError(owner, status_ == Status::Faulted ? error_ : std::make_exception_ptr(TaskCancelledError()));
+    return;
+  }
+  if (status_ == Status::Pending) forgottenBy_ = std::move(owner);
+}
+
+void TaskStateBase::CompleteSucceeded() { Finish(Status::Succeeded); }
+
+void TaskStateBase::CompleteWithError(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const TaskCancelledError&) {
+    error_ = std::move(error);
+    Finish(Status::Cancelled);
+  } catch (...) {
+    error_ = std::move(error);
+    Finish(Status::Faulted);
+  }
+}
+
+void TaskStateBase::CompleteCancelled() { Finish(Status::Cancelled); }
+
+void TaskStateBase::Finish(Status status) {
+  status_ = status;
+  if (forgottenBy_ && status != Status::Succeeded) {
+    ReportUnhandledError(*forgottenBy_,
+                         status == Status::Faulted || error_ ? error_ : std::make_exception_ptr(TaskCancelledError()));
+  }
+  forgottenBy_.reset();
+  // Awaiters may add or remove awaiters of this task while they run, so the lists are taken first.
+  const std::coroutine_handle<> first = std::exchange(first_, {});
+  std::vector<std::coroutine_handle<>> others = std::move(others_);
+  others_.clear();
+  if (first) first.resume();
+  for (const auto handle : others) handle.resume();
+}
+
+void TaskStateBase::Abandon() {
+  if (status_ != Status::Pending) return;
+  const std::coroutine_handle<> first = std::exchange(first_, {});
+  std::vector<std::coroutine_handle<>> others = std::move(others_);
+  others_.clear();
+  forgottenBy_.reset();
+  if (first) first.destroy();
+  for (const auto handle : others) handle.destroy();
+}
+
+}  // namespace engine::detail

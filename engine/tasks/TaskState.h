@@ -1,0 +1,69 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace engine::detail {
+
+// The shared outcome of one task: pending, then exactly one of succeeded, faulted or cancelled. Held by the task's
+// producer (its coroutine frame or its TaskCompletionSource) and by every Task that names it.
+class TaskStateBase {
+ public:
+  enum class Status { Pending, Succeeded, Faulted, Cancelled };
+
+  TaskStateBase() = default;
+  TaskStateBase(const TaskStateBase&) = delete;
+  TaskStateBase& operator=(const TaskStateBase&) = delete;
+
+  Status GetStatus() const { return status_; }
+  bool IsCompleted() const { return status_ != Status::Pending; }
+  const std::exception_ptr& Error() const { return error_; }
+
+  void AddContinuation(std::coroutine_handle<> awaiter);
+  void RemoveContinuation(std::coroutine_handle<> awaiter);
+  // Errors and cancellation are reported under `owner` once the task ends that way.
+  void Forget(std::string owner);
+
+  // Sets the outcome and resumes every awaiter, in the order they began to wait. `error` holding a
+  // TaskCancelledError ends the task cancelled.
+  void CompleteSucceeded();
+  void CompleteWithError(std::exception_ptr error);
+  void CompleteCancelled();
+  // The producer went away without an outcome: the task never completes, and the frames waiting for it are
+  // destroyed so nothing leaks.
+  void Abandon();
+
+ protected:
+  ~TaskStateBase() = default;
+
+ private:
+  void Finish(Status status);
+
+  Status status_ = Status::Pending;
+  std::exception_ptr error_;
+  std::coroutine_handle<> first_;                // the usual single awaiter, without a heap list
+  std::vector<std::coroutine_handle<>> others_;  // further awaiters
+  std::optional<std::string> forgottenBy_;
+};
+
+template <class T>
+class TaskState final : public TaskStateBase {
+ public:
+  template <class U>
+  void SetValue(U&& value) {
+    value_.emplace(std::forward<U>(value));
+  }
+  const T& Value() const { return *value_; }
+
+ private:
+  std::optional<T> value_;
+};
+
+template <>
+class TaskState<void> final : public TaskStateBase {};
+
+}  // namespace engine::detail

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
+#include "tests/engine/data/DataTestTypes.h"
+
+namespace datatest {
+namespace {
+
+class InstantiateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder.Write("settings.json", R"({"type": "Settings", "title": "shared"})");
+    folder.Write("pickup.json", R"({"type": "Template", "root": {
+      "name": "Pickup", "id": "self", "position": [1, 0, 0],
+      "components": [{"type": "Spinner", "speed": 2, "target": {"ref": "gem"},
+                      "partner": {"ref": "self", "component": "Spinner"}, "settings": {"asset": "settings.json"}}],
+      "children": [{"name": "Gem", "id": "gem", "components": [{"type": "Marker", "label": "gem"}]}]}})");
+    folder.Write("segment.json", R"({"type": "Template", "root": {
+      "name": "Segment", "id": "seg", "position": [0, 0, 10], "rotation": [0, 90, 0],
+      "components": [{"type": "Spinner", "partner": {"ref": "first"}, "target": {"ref": "second"},
+                      "spawn": {"asset": "pickup.json"}}],
+      "children": [
+        {"template": "pickup.json", "id": "first", "name": "First",
+         "overrides": [{"object": "Gem", "type": "Marker", "label": "first gem"},
+                       {"type": "Spinner", "speed": 7, "target": {"ref": "seg"}}]},
+        {"template": {"asset": "pickup.json"}, "id": "second", "position": [0, 3, 0], "active": false}]}})");
+  }
+
+  Spinner& SpinnerOf(SceneObject& object) { return *object.GetComponent<Spinner>(); }
+  SceneObject& Child(SceneObject& object, std::size_t index) {
+    return object.GetTransform().GetChild(index).GameObject();
+  }
+
+  ScratchFolder folder;
+  AssetDatabase database{folder.Path(), TestRegistry()};
+  Engine engine;
+};
+
+TEST_F(InstantiateTest, InternalReferencesPointIntoEachCopyAndCopiesAreIndependent) {
+  Ref<Template> segment = database.Load<Template>("segment.json");
+  EXPECT_EQ(segment->ObjectCount(), 5u);
+  SceneObject& a = Instantiate(segment);
+  SceneObject& b = Instantiate(segment);
+
+  for (SceneObject* copy : {&a, &b}) {
+    SceneObject& first = Child(*copy, 0);
+    SceneObject& second = Child(*copy, 1);
+    EXPECT_EQ(copy->Name(), "Segment");
+    EXPECT_EQ(first.Name(), "First");
+    EXPECT_EQ(second.Name(), "Pickup") << "a nested copy keeps the template's name unless given one";
+    // The outer file's references.
+    EXPECT_EQ(SpinnerOf(*copy).partner.Get(), &SpinnerOf(first));
+    EXPECT_EQ(SpinnerOf(*copy).target.Get(), &second);
+    EXPECT_EQ(SpinnerOf(*copy).spawn, database.Load<Template>("pickup.json"));
+    // The nested file's own references, inside its copy.
+    EXPECT_EQ(SpinnerOf(second).target.Get(), &Child(second, 0));
+    EXPECT_EQ(SpinnerOf(second).partner.Get(), &SpinnerOf(second));
+    EXPECT_EQ(SpinnerOf(second).settings->title, "shared");
+    // Overrides, with a reference into the outer file.
+    EXPECT_EQ(SpinnerOf(first).speed, 7.0f);
+    EXPECT_EQ(SpinnerOf(first).target.Get(), copy);
+    EXPECT_EQ(Child(first, 0).GetComponent<Marker>()->label, "first gem");
+    EXPECT_EQ(SpinnerOf(second).speed, 2.0f);
+    EXPECT_EQ(Child(second, 0).GetComponent<Marker>()->label, "gem");
+  }
+  EXPECT_NE(&SpinnerOf(a), &SpinnerOf(b));
+
+  SpinnerOf(a).speed = 99;
+  Child(Child(a, 0), 0).GetComponent<Marker>()->label = "changed";
+  engine.Destroy(a);
+  engine.RunFrame(0.01);
+  EXPECT_EQ(SpinnerOf(b).speed, 1.0f);
+  EXPECT_EQ(Child(Child(b, 0), 0).GetComponent<Marker>()->label, "first gem");
+  EXPECT_EQ(SpinnerOf(b).partner.Get(), &SpinnerOf(Child(b, 0))) << "b's references never pointed into a";
+  SceneObject& c = Instantiate(segment);
+  EXPECT_EQ(Child(Child(c, 0), 0).GetComponent<Marker>()->label, "first gem") << "the template is unchanged";
+}
+
+TEST_F(InstantiateTest, CopiesTakeTheTemplatesPoseAndActiveStateAndRunCreationStepsWired) {
+  Ref<Template> segment = database.Load<Template>("segment.json");
+  SceneObject& parent = engine.CreateObject("parent");
+  parent.GetTransform().SetPosition({100, 0, 0});
+  SceneObject& copy = Instantiate(segment, &parent.GetTransform());
+
+  EXPECT_EQ(copy.GetTransform().Parent(), &parent.GetTransform());
+  EXPECT_EQ(copy.GetTransform().LocalPosition(), glm::vec3(0, 0, 10));
+  EXPECT_NEAR(copy.GetTransform().LocalEulerAngles().y, 90.0f, 1e-3);
+  SceneObject& first = Child(copy, 0);
+  SceneObject& second = Child(copy, 1);
+  EXPECT_EQ(first.GetTransform().LocalPosition(), glm::vec3(1, 0, 0)) << "the nested template's own position";
+  EXPECT_EQ(second.GetTransform().LocalPosition(), glm::vec3(0, 3, 0)) << "the outer file's value wins";
+
+  EXPECT_EQ(SpinnerOf(copy).createCount, 1);
+  EXPECT_TRUE(SpinnerOf(copy).createdWithTarget) << "references are wired before any creation step";
+  EXPECT_TRUE(SpinnerOf(first).createdWithTarget);
+  EXPECT_FALSE(second.ActiveSelf());
+  EXPECT_EQ(SpinnerOf(second).createCount, 0) << "an inactive object waits for its creation step";
+  second.SetActive(true);
+  EXPECT_EQ(SpinnerOf(second).createCount, 1);
+  EXPECT_TRUE(SpinnerOf(second).createdWithTarget);
+}
+
+TEST_F(InstantiateTest, NoTemplateIsANullReferenceError) {
+  Ref<Template> none;
+  try {
+    Instantiate(none);
+    FAIL();
+  } catch (const NullReferenceError& e) {
+    EXPECT_STREQ(e.what(), "Instantiate(): the template to copy is none");
+  }
+  Ref<Template> gone = database.Load<Template>("pickup.json");
+  database.SetRoot(folder.Path());  // drops what was loaded
+  EXPECT_THROW(Instantiate(gone), NullReferenceError);
+  EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+TEST_F(InstantiateTest, AScenePutsEveryRootIntoTheEngine) {
+  folder.Write("scene.json", R"({"type": "Scene", "objects": [
+      {"name": "A", "id": "a", "components": [{"type": "Spinner", "target": {"ref": "b"}}]},
+      {"name": "B", "id": "b"}]})");
+  Ref<Template> scene = database.Load<Template>("scene.json");
+  EXPECT_TRUE(scene->IsScene());
+  EXPECT_THROW(Instantiate(scene), InvalidOperationError);
+  LoadScene(engine, scene);
+  EXPECT_EQ(engine.SceneName(), "scene");
+  ASSERT_EQ(engine.Roots().size(), 2u);
+  SceneObject& a = engine.Roots()[0]->GameObject();
+  EXPECT_EQ(a.Name(), "A");
+  EXPECT_EQ(SpinnerOf(a).target.Get(), &engine.Roots()[1]->GameObject());
+  EXPECT_TRUE(SpinnerOf(a).createdWithTarget);
+}
+
+TEST_F(InstantiateTest, ReferencesMayNameAnAbstractBaseAndATemplateMayNameItself) {
+  folder.Write("pool.json", R"({"type": "Template", "root": {"id": "me", "components": [
+      {"type": "Square", "size": 3},
+      {"type": "Spinner", "spawn": {"asset": "pool.json"}, "shape": {"ref": "me", "component": "Shape"}}]}})");
+  Ref<Template> pool = database.Load<Template>("pool.json");
+  SceneObject& copy = Instantiate(pool);
+  EXPECT_EQ(SpinnerOf(copy).spawn, pool);
+  ASSERT_TRUE(SpinnerOf(copy).shape);
+  EXPECT_EQ(SpinnerOf(copy).shape->Area(), 9.0f);
+  EXPECT_EQ(SpinnerOf(copy).shape.Get(), copy.GetComponent<Square>());
+}
+
+TEST_F(InstantiateTest, ACopyThatFailsHalfWayLeavesNothingBehind) {
+  folder.Write("fragile.json", R"({"type": "Template", "root": {"children": [
+      {"template": "pickup.json"}, {"children": [{"components": [{"type": "Fragile"}]}]}]}})");
+  Ref<Template> fragile = database.Load<Template>("fragile.json");
+  SceneObject& parent = engine.CreateObject("parent");
+  Fragile::failNext = true;
+  EXPECT_THROW(Instantiate(fragile, &parent.GetTransform()), InvalidOperationError);
+  Fragile::failNext = false;
+  EXPECT_EQ(engine.ObjectCount(), 1u);
+  EXPECT_EQ(parent.GetTransform().ChildCount(), 0u);
+  Instantiate(fragile);
+  EXPECT_EQ(engine.ObjectCount(), 1u + fragile->ObjectCount());
+}
+
+}  // namespace
+}  // namespace datatest

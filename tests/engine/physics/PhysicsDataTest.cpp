@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/core/Engine.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/TypeRegistry.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/CapsuleCollider2D.h"
+#include "engine/physics/PhysicsSettingsAsset.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+
+namespace engine {
+namespace {
+
+TypeRegistry& Registry() {
+  static TypeRegistry registry = [] {
+    TypeRegistry made;
+    RegisterDataTypes(made);
+    RegisterPhysicsTypes(made);
+    return made;
+  }();
+  return registry;
+}
+
+class PhysicsDataTest : public ::testing::Test {
+ protected:
+  PhysicsDataTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-physics-XXXXXX").string();
+    folder = mkdtemp(pattern.data());
+  }
+  ~PhysicsDataTest() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
+
+  std::filesystem::path folder;
+  Engine engine;
+};
+
+TEST_F(PhysicsDataTest, ARacerTemplateMakesAColliderAndABodyThatFall) {
+  Write("racer.json", R"({"type": "Template", "root": {
+    "name": "Racer", "position": [0, 10, 0], "layer": 3,
+    "components": [
+      {"type": "CapsuleCollider", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0], "friction": 0},
+      {"type": "Rigidbody", "mass": 2, "constraints": ["FreezeRotation", "FreezePositionX"]},
+      {"type": "CapsuleCollider2D", "size": [1, 2], "direction": "Horizontal"}]}})");
+  AssetDatabase database(folder, Registry());
+  SceneObject& racer = Instantiate(database.Load<Template>("racer.json"));
+  auto* capsule = racer.GetComponent<CapsuleCollider>();
+  auto* body = racer.GetComponent<Rigidbody>();
+  ASSERT_NE(capsule, nullptr);
+  ASSERT_NE(body, nullptr);
+  EXPECT_FLOAT_EQ(capsule->Radius(), 0.4f);
+  EXPECT_FLOAT_EQ(capsule->Height(), 1.8f);
+  EXPECT_FLOAT_EQ(capsule->Friction(), 0.0f);
+  EXPECT_EQ(body->Mass(), 2.0f);
+  EXPECT_EQ(body->Constraints(), RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionX);
+  EXPECT_EQ(racer.GetComponent<CapsuleCollider2D>()->Direction(), CapsuleCollider2D::CapsuleDirection::Horizontal);
+  EXPECT_TRUE(body->InWorld());
+  EXPECT_EQ(body->CenterOfMass(), glm::vec3(0, 0.9f, 0));
+  for (int i = 0; i < 50; ++i) engine.RunFrame(0.02);
+  EXPECT_LT(racer.GetTransform().Position().y, 6.0f);
+}
+
+TEST_F(PhysicsDataTest, BadDesignerValuesAreReportedAndKeepTheColliderOutOfTheWorld) {
+  Write("bad.json", R"({"type": "Template", "root": {
+    "name": "Bad", "components": [{"type": "SphereCollider", "radius": -1}]}})");
+  AssetDatabase database(folder, Registry());
+  std::string reported;
+  SetUnhandledErrorHandler([&](std::string_view owner, const std::exception_ptr& error) {
+    reported = std::string(owner) + ": " + DescribeError(error);
+  });
+  SceneObject& bad = Instantiate(database.Load<Template>("bad.json"));
+  SetUnhandledErrorHandler(nullptr);
+  EXPECT_NE(reported.find("SphereCollider::SetRadius(): Bad (SphereCollider): -1 is not a radius >= 0"),
+            std::string::npos)
+      << reported;
+  EXPECT_FALSE(bad.GetComponent<SphereCollider>()->InWorld());
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>().StaticColliderCount(), 0u);
+}
+
+TEST_F(PhysicsDataTest, TheSettingsAssetGivesGravityAndTheMatrix) {
+  std::string rows = "[-1";
+  for (int layer = 1; layer < 32; ++layer) rows += layer == 4 ? ", -33" : (layer == 5 ? ", -17" : ", -1");
+  rows += "]";  // layer 4 lacks bit 5, layer 5 lacks bit 4
+  Write("physics.json", R"({"type": "PhysicsSettingsAsset", "gravity": [0, -20, 0], "queriesHitTriggers": false,
+    "layerCollisionMatrix": )" +
+                            rows + "}");
+  Write("asymmetric.json", R"({"type": "PhysicsSettingsAsset", "layerCollisionMatrix": [-3, -1, -1, -1, -1, -1, -1,
+    -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1]})");
+  AssetDatabase database(folder, Registry());
+  const PhysicsSettings settings = database.Load<PhysicsSettingsAsset>("physics.json")->Settings();
+  EXPECT_EQ(settings.gravity, glm::vec3(0, -20, 0));
+  EXPECT_FALSE(settings.queriesHitTriggers);
+  EXPECT_FALSE(settings.LayersCollide(4, 5));
+  EXPECT_TRUE(settings.LayersCollide(4, 6));
+  engine.GetSystem<PhysicsWorld>().SetSettings(settings);
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>().Gravity().y, -20.0f);
+  try {
+    database.Load<PhysicsSettingsAsset>("asymmetric.json")->Settings();
+    FAIL() << "no error";
+  } catch (const InvalidOperationError& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "PhysicsSettingsAsset::Settings(): asymmetric.json: PhysicsSettings::Validate(): layerCollisionMatrix: "
+        "layers 0 and 1 disagree on whether they collide");
+  }
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,1 @@
+jetstack_add_test(FILE PhysicsUtilsTest.cpp LIBS jetstack_game_helpers jetstack_test_support)

@@ -1,0 +1,2 @@
+jetstack_add_test(FILE TaskUtilsTest.cpp LIBS jetstack_game_helpers)
+jetstack_add_test(FILE ObjectPoolTest.cpp LIBS jetstack_game_helpers)
