@@ -1,5 +1,6 @@
 // The engine's own cost per frame: 1,000 scene objects with one idle component each, and the heap allocations
-// of a steady-state frame (reported as the allocs_per_frame counter; it must be 0).
+// of a steady-state frame (reported as the allocs_per_frame counter; it must be 0). Idle components override
+// their steps with empty ones; Inert ones override nothing, which the engine learns and stops calling.
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -14,10 +15,13 @@ struct Idle : engine::Component {
   void OnPhysicsStep() override {}
 };
 
-void BM_FrameWithIdleComponents(benchmark::State& state) {
+struct Inert : engine::Component {};
+
+template <class C>
+void BM_Frame(benchmark::State& state) {
   const auto objects = static_cast<int>(state.range(0));
   engine::Engine engine;
-  for (int i = 0; i < objects; ++i) engine.CreateObject(fmt::format("idle{}", i)).AddComponent<Idle>();
+  for (int i = 0; i < objects; ++i) engine.CreateObject(fmt::format("object{}", i)).AddComponent<C>();
   for (int i = 0; i < 10; ++i) engine.RunFrame(1.0 / 60.0);
 
   std::size_t allocations = 0;
@@ -33,7 +37,8 @@ void BM_FrameWithIdleComponents(benchmark::State& state) {
   state.counters["ns_per_component"] =
       benchmark::Counter(static_cast<double>(frames) * objects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameWithIdleComponents)->Arg(1000);
+BENCHMARK(BM_Frame<Idle>)->Name("BM_FrameWithIdleComponents")->Arg(1000);
+BENCHMARK(BM_Frame<Inert>)->Name("BM_FrameWithInertComponents")->Arg(1000);
 
 void BM_CreateAndDestroyObject(benchmark::State& state) {
   engine::Engine engine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,14 +48,17 @@ class Component : public Object {
   template <class T>
   T* GetComponentInParent() const;
 
- protected:
+ private:
+  // The steps are private here, so a derived class can override them but never call these empty versions: the
+  // default physics, frame and after-frame steps record that the component does not use them, and the engine then
+  // stops calling them.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
   virtual void OnFirstFrame() {}
-  virtual void OnFrame() {}
-  virtual void OnAfterFrame() {}
-  virtual void OnPhysicsStep() {}
+  virtual void OnFrame() { unusedSteps_ |= kFrameStep; }
+  virtual void OnAfterFrame() { unusedSteps_ |= kAfterFrameStep; }
+  virtual void OnPhysicsStep() { unusedSteps_ |= kPhysicsStep; }
   virtual void OnTriggerContact(Collider& /*other*/) {}
   virtual void OnDestroy() {}
 
@@ -71,7 +75,9 @@ class Component : public Object {
   bool startQueued_ = false;
   bool inBuild_ = false;       // made inside a build scope that has not ended yet
   bool destroyRequested_ = false;
-  int steppingIndex_ = -1;     // slot in the engine's list of enabled components
+  static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4;
+  std::uint8_t unusedSteps_ = 0;       // steps left at their empty defaults, learnt on the first call
+  int stepIndex_[3] = {-1, -1, -1};    // slots in the engine's lists of enabled components, one list per step
 };
 
 }  // namespace engine

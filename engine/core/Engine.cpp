@@ -166,19 +166,14 @@ void Engine::ActivationChanged(SceneObject& root, bool active) {
 void Engine::EnableComponent(Component& component) {
   // Registered before the step runs, so a step that disables its own component leaves everything consistent.
   component.enableCalled_ = true;
-  component.steppingIndex_ = static_cast<int>(stepping_.size());
-  stepping_.push_back(&component);
+  AddToStepLists(component);
   QueueFirstFrame(component);
   SafeCall(component, [&component] { component.OnEnable(); });
 }
 
 void Engine::DisableComponent(Component& component) {
   component.enableCalled_ = false;
-  if (component.steppingIndex_ >= 0) {
-    stepping_[static_cast<std::size_t>(component.steppingIndex_)] = nullptr;
-    component.steppingIndex_ = -1;
-    steppingHoles_ = true;
-  }
+  RemoveFromStepLists(component);
   SafeCall(component, [&component] { component.OnDisable(); });
 }
 
@@ -209,28 +204,67 @@ void Engine::RunPendingFirstFrames() {
   }
 }
 
-void Engine::CompactStepping() {
-  std::size_t kept = 0;
-  for (Component* component : stepping_) {
-    if (!component) continue;
-    component->steppingIndex_ = static_cast<int>(kept);
-    stepping_[kept++] = component;
-  }
-  stepping_.resize(kept);
-  steppingHoles_ = false;
+std::uint8_t Engine::StepBit(StepList list) {
+  constexpr std::uint8_t bits[] = {Component::kPhysicsStep, Component::kFrameStep, Component::kAfterFrameStep};
+  return bits[list];
 }
 
-template <class Step>
-void Engine::StepAll(Step step) {
-  if (steppingDepth_ == 0 && steppingHoles_) CompactStepping();
-  ++steppingDepth_;
-  // Components enabled during the walk are appended past `count` and start next time.
-  const std::size_t count = stepping_.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* component = stepping_[i];
-    if (component && component->started_) SafeCall(*component, [&] { step(*component); });
+void Engine::AddToStepLists(Component& component) {
+  for (int list = 0; list < kStepLists; ++list) {
+    if (component.unusedSteps_ & StepBit(static_cast<StepList>(list)) || component.stepIndex_[list] >= 0) continue;
+    auto& components = stepLists_[list].components;
+    component.stepIndex_[list] = static_cast<int>(components.size());
+    components.push_back(&component);
   }
-  --steppingDepth_;
+}
+
+void Engine::RemoveFromStepList(Component& component, StepList list) {
+  int& index = component.stepIndex_[list];
+  if (index < 0) return;
+  stepLists_[list].components[static_cast<std::size_t>(index)] = nullptr;
+  stepLists_[list].holes = true;
+  index = -1;
+}
+
+void Engine::RemoveFromStepLists(Component& component) {
+  for (int list = 0; list < kStepLists; ++list) RemoveFromStepList(component, static_cast<StepList>(list));
+}
+
+void Engine::StepAll(StepList list) {
+  StepListState& state = stepLists_[list];
+  auto& components = state.components;
+  if (state.walking == 0 && state.holes) {
+    std::size_t kept = 0;
+    for (Component* component : components) {
+      if (!component) continue;
+      component->stepIndex_[list] = static_cast<int>(kept);
+      components[kept++] = component;
+    }
+    components.resize(kept);
+    state.holes = false;
+  }
+  ++state.walking;
+  // Components enabled during the walk are appended past `count` and start next time.
+  const std::size_t count = components.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* component = components[i];
+    if (!component || !component->started_) continue;
+    SafeCall(*component, [component, list] {
+      switch (list) {
+        case kPhysicsList:
+          component->OnPhysicsStep();
+          break;
+        case kFrameList:
+          component->OnFrame();
+          break;
+        default:
+          component->OnAfterFrame();
+          break;
+      }
+    });
+    if (component->unusedSteps_ & StepBit(list)) RemoveFromStepList(*component, list);
+  }
+  --state.walking;
 }
 
 // ---- Destruction ----
@@ -280,10 +314,7 @@ void Engine::DestroyComponentNow(Component& component) {
   NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
   if (component.created_) SafeCall(component, [&component] { component.OnDestroy(); });
-  if (component.steppingIndex_ >= 0) {
-    stepping_[static_cast<std::size_t>(component.steppingIndex_)] = nullptr;
-    steppingHoles_ = true;
-  }
+  RemoveFromStepLists(component);
   auto& owned = component.owner_->components_;
   const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
   if (it != owned.end()) owned.erase(it);
@@ -331,12 +362,7 @@ void Engine::DestroyNow(SceneObject& root) {
     } else {
       RemoveRoot(transform);
     }
-    for (const auto& component : object->components_) {
-      if (component->steppingIndex_ >= 0) {
-        stepping_[static_cast<std::size_t>(component->steppingIndex_)] = nullptr;
-        steppingHoles_ = true;
-      }
-    }
+    for (const auto& component : object->components_) RemoveFromStepLists(*component);
     const std::size_t index = object->engineIndex_;
     std::unique_ptr<SceneObject> owned = std::move(objects_[index]);
     if (index + 1 != objects_.size()) {
@@ -443,16 +469,16 @@ void Engine::RunFrame(double dt) {
     fixedTime_ += settings_.fixedDeltaTime;
     inPhysicsStep_ = true;
     RunPendingFirstFrames();
-    StepAll([](Component& c) { c.OnPhysicsStep(); });
+    StepAll(kPhysicsList);
     RunPhase(Phase::PhysicsSimulate);
     RunPhase(Phase::AfterPhysicsStep);
     inPhysicsStep_ = false;
   }
   RunPhase(Phase::Input);
   RunPendingFirstFrames();
-  StepAll([](Component& c) { c.OnFrame(); });
+  StepAll(kFrameList);
   RunPhase(Phase::AfterFrameSteps);
-  StepAll([](Component& c) { c.OnAfterFrame(); });
+  StepAll(kAfterFrameList);
   ProcessDestroyQueue();
   if (loadPending_) {
     loadPending_ = false;

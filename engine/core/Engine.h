@@ -145,9 +145,13 @@ class Engine {
   void NotifyComponentStopped(Component& component);
   void QueueFirstFrame(Component& component);
   void RunPendingFirstFrames();
-  template <class Step>
-  void StepAll(Step step);
-  void CompactStepping();
+  // The steps the engine calls on every enabled component: a list each.
+  enum StepList { kPhysicsList, kFrameList, kAfterFrameList, kStepLists };
+  static std::uint8_t StepBit(StepList list);
+  void StepAll(StepList list);
+  void AddToStepLists(Component& component);
+  void RemoveFromStepLists(Component& component);
+  void RemoveFromStepList(Component& component, StepList list);
   void ProcessDestroyQueue();
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
@@ -166,9 +170,14 @@ class Engine {
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
 
-  std::vector<Component*> stepping_;  // enabled components in enable order; nullptr marks a removed slot
-  bool steppingHoles_ = false;
-  int steppingDepth_ = 0;
+  // Enabled components in enable order, leaving out those whose step is the empty default; nullptr marks a
+  // removed slot, closed up before the next walk.
+  struct StepListState {
+    std::vector<Component*> components;
+    bool holes = false;
+    int walking = 0;
+  };
+  StepListState stepLists_[kStepLists];
   std::vector<Ref<Component>> pendingFirstFrame_;
   std::vector<Ref<Component>> runningFirstFrame_;
   std::vector<Ref<SceneObject>> destroyQueue_;

@@ -257,6 +257,29 @@ TEST_F(LifecycleTest, EngineShutdownDestroysEverything) {
   EXPECT_EQ(shutdownLog, (Log{"x.Create", "x.Enable", "x.Disable", "x.Destroy"}));
 }
 
+TEST_F(LifecycleTest, StepsLeftAtTheirDefaultsAreDroppedAndTheRestKept) {
+  struct FrameOnly : Component {
+    int frames = 0;
+    void OnFrame() override { ++frames; }
+  };
+  struct PhysicsOnly : Component {
+    int steps = 0;
+    void OnPhysicsStep() override { ++steps; }
+  };
+  SceneObject& object = engine.CreateObject("a");
+  auto& frameOnly = object.AddComponent<FrameOnly>();
+  auto& physicsOnly = object.AddComponent<PhysicsOnly>();
+  for (int i = 0; i < 3; ++i) engine.RunFrame(0.02);
+  frameOnly.SetEnabled(false);
+  object.SetActive(false);
+  engine.RunFrame(0.02);
+  object.SetActive(true);
+  frameOnly.SetEnabled(true);
+  for (int i = 0; i < 2; ++i) engine.RunFrame(0.02);
+  EXPECT_EQ(frameOnly.frames, 5);
+  EXPECT_EQ(physicsOnly.steps, 5);
+}
+
 TEST_F(LifecycleTest, SystemsOutliveEveryObject) {
   static Log* systemLog = nullptr;
   struct World : EngineSystem {
