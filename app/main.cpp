@@ -13,6 +13,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "game/helpers/SingletonHelper.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int RunGame(const Options& options) {
   // Made after the engine so it is closed (and saved) before the engine goes.
   engine::PreferenceStore preferences(PreferenceFile(options));
   preferences.AttachTo(engine);
+  SceneHelpers::SingletonHelper::RegisterHook();
   engine.LoadScene("empty", [](engine::Engine&) {});
   engine.RunFor(3.0);
   fmt::print("ran {} frames, {:.2f} s of game time\n", engine.FrameCount(), engine.Time());
