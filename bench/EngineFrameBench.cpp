@@ -2,7 +2,6 @@
 // of a steady-state frame (reported as the allocs_per_frame counter; it must be 0). Idle components override
 // their steps with empty ones; Inert ones override nothing, which the engine learns and stops calling.
 #include <benchmark/benchmark.h>
-
 #include <fmt/format.h>
 
 #include "engine/core/Engine.h"
@@ -34,8 +33,8 @@ void BM_Frame(benchmark::State& state) {
   }
   state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
   // Frame time divided by the components stepped.
-  state.counters["ns_per_component"] =
-      benchmark::Counter(static_cast<double>(frames) * objects, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_component"] = benchmark::Counter(static_cast<double>(frames) * objects,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Frame<Idle>)->Name("BM_FrameWithIdleComponents")->Arg(1000);
 BENCHMARK(BM_Frame<Inert>)->Name("BM_FrameWithInertComponents")->Arg(1000);

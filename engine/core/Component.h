@@ -73,11 +73,11 @@ class Component : public Object {
   bool enableCalled_ = false;  // OnEnable ran, OnDisable not since
   bool started_ = false;       // OnFirstFrame ran
   bool startQueued_ = false;
-  bool inBuild_ = false;       // made inside a build scope that has not ended yet
+  bool inBuild_ = false;  // made inside a build scope that has not ended yet
   bool destroyRequested_ = false;
   static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4;
-  std::uint8_t unusedSteps_ = 0;       // steps left at their empty defaults, learnt on the first call
-  int stepIndex_[3] = {-1, -1, -1};    // slots in the engine's lists of enabled components, one list per step
+  std::uint8_t unusedSteps_ = 0;     // steps left at their empty defaults, learnt on the first call
+  int stepIndex_[3] = {-1, -1, -1};  // slots in the engine's lists of enabled components, one list per step
 };
 
 }  // namespace engine

@@ -1,11 +1,11 @@
 #include "engine/core/Engine.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/core/Errors.h"
 
@@ -42,7 +42,8 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
     throw InvalidOperationError(fmt::format("Engine: fixedDeltaTime must be > 0, got {}", settings_.fixedDeltaTime));
   }
   if (!(settings_.maximumDeltaTime > 0.0)) {
-    throw InvalidOperationError(fmt::format("Engine: maximumDeltaTime must be > 0, got {}", settings_.maximumDeltaTime));
+    throw InvalidOperationError(
+        fmt::format("Engine: maximumDeltaTime must be > 0, got {}", settings_.maximumDeltaTime));
   }
   if (!(settings_.timeScale >= 0.0) || !std::isfinite(settings_.timeScale)) {
     throw InvalidOperationError(fmt::format("Engine: timeScale must be >= 0, got {}", settings_.timeScale));
@@ -433,7 +434,9 @@ SubscriptionToken Engine::AddPhaseHook(Phase phase, std::function<void()> hook) 
   return phases_[static_cast<int>(phase)].Subscribe(std::move(hook));
 }
 
-void Engine::RemovePhaseHook(Phase phase, SubscriptionToken token) { phases_[static_cast<int>(phase)].Unsubscribe(token); }
+void Engine::RemovePhaseHook(Phase phase, SubscriptionToken token) {
+  phases_[static_cast<int>(phase)].Unsubscribe(token);
+}
 
 void Engine::RunPhase(Phase phase) {
   auto& hooks = phases_[static_cast<int>(phase)];
@@ -491,7 +494,8 @@ void Engine::RunFrame(double dt) {
 }
 
 void Engine::RunFor(double seconds, double frameDt) {
-  if (!(frameDt > 0.0)) throw InvalidOperationError(fmt::format("Engine::RunFor(): frameDt must be > 0, got {}", frameDt));
+  if (!(frameDt > 0.0))
+    throw InvalidOperationError(fmt::format("Engine::RunFor(): frameDt must be > 0, got {}", frameDt));
   const auto frames = static_cast<std::uint64_t>(std::ceil(seconds / frameDt - kTimeEpsilon));
   for (std::uint64_t i = 0; i < frames; ++i) RunFrame(frameDt);
 }

@@ -27,8 +27,7 @@ std::string Object::TypeName() const { return DemangledTypeName(typeid(*this).na
 
 std::string DemangledTypeName(const char* mangled) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                    std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
   std::string name = status == 0 && demangled ? demangled.get() : mangled;
   // Messages read better without the namespace.
   if (const auto colon = name.rfind("::"); colon != std::string::npos && name.find('<') == std::string::npos) {

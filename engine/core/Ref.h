@@ -1,11 +1,11 @@
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <functional>
 #include <type_traits>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "engine/core/Errors.h"
 #include "engine/core/Object.h"
@@ -25,14 +25,14 @@ class Ref {
   }
   Ref(T& target) : Ref(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : ptr_(other.ptr_), control_(other.control_) {
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : ptr_(other.ptr_), control_(other.control_) {
     if (control_) control_->Acquire();
   }
   Ref(const Ref& other) : ptr_(other.ptr_), control_(other.control_) {
     if (control_) control_->Acquire();
   }
-  Ref(Ref&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)), control_(std::exchange(other.control_, nullptr)) {}
+  Ref(Ref&& other) noexcept
+      : ptr_(std::exchange(other.ptr_, nullptr)), control_(std::exchange(other.control_, nullptr)) {}
   Ref& operator=(Ref other) noexcept {
     std::swap(ptr_, other.ptr_);
     std::swap(control_, other.control_);

@@ -7,7 +7,8 @@
 
 namespace engine {
 
-SceneObject::SceneObject(Engine& engine, std::string name) : Object(std::move(name)), engine_(&engine), transform_(*this) {}
+SceneObject::SceneObject(Engine& engine, std::string name)
+    : Object(std::move(name)), engine_(&engine), transform_(*this) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -27,11 +28,11 @@ void SceneObject::SetLayer(int layer) {
 }
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
-  if (!component) throw NullReferenceError(fmt::format("SceneObject::AddComponent(): '{}': no component given", Name()));
+  if (!component)
+    throw NullReferenceError(fmt::format("SceneObject::AddComponent(): '{}': no component given", Name()));
   if (component->owner_) {
-    throw InvalidOperationError(
-        fmt::format("SceneObject::AddComponent(): '{}': the {} already belongs to '{}'", Name(), component->TypeName(),
-                    component->owner_->Name()));
+    throw InvalidOperationError(fmt::format("SceneObject::AddComponent(): '{}': the {} already belongs to '{}'", Name(),
+                                            component->TypeName(), component->owner_->Name()));
   }
   if (destroyRequested_) {
     throw InvalidOperationError(fmt::format("SceneObject::AddComponent(): '{}' is being destroyed", Name()));

@@ -1,8 +1,8 @@
 #include "engine/core/Transform.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
@@ -130,8 +130,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
                                             owner.Name(), parent->owner_->Name()));
   }
   if (parent && parent->IsChildOf(*this)) {
-    throw InvalidOperationError(fmt::format("Transform::SetParent(): '{}' cannot become a child of its own descendant '{}'",
-                                            owner.Name(), parent->owner_->Name()));
+    throw InvalidOperationError(
+        fmt::format("Transform::SetParent(): '{}' cannot become a child of its own descendant '{}'", owner.Name(),
+                    parent->owner_->Name()));
   }
   const glm::vec3 worldPosition = Position();
   const glm::quat worldRotation = Rotation();

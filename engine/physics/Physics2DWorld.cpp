@@ -10,6 +10,7 @@
 #include "engine/core/Errors.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/QueryResults.h"
 
 namespace engine {
 namespace {
@@ -239,28 +240,17 @@ void Physics2DWorld::Candidates(const glm::vec2& lo, const glm::vec2& hi) {
 }
 
 int Physics2DWorld::WriteHits(std::span<RaycastHit2D> results) {
-  std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
-    return a.distance != b.distance ? a.distance < b.distance : a.collider->InstanceId() < b.collider->InstanceId();
+  return detail::WriteHitsInOrder(found_, results, [](const Found& found, RaycastHit2D& hit) {
+    hit.point = found.point;
+    hit.normal = found.normal;
+    hit.distance = found.distance;
+    hit.fraction = found.fraction;
+    hit.collider = found.collider;
   });
-  const std::size_t count = std::min(found_.size(), results.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    results[i].point = found_[i].point;
-    results[i].normal = found_[i].normal;
-    results[i].distance = found_[i].distance;
-    results[i].fraction = found_[i].fraction;
-    results[i].collider = found_[i].collider;
-  }
-  found_.clear();
-  return static_cast<int>(count);
 }
 
 int Physics2DWorld::WriteColliders(std::span<Ref<Collider2D>> results) {
-  std::sort(found_.begin(), found_.end(),
-            [](const Found& a, const Found& b) { return a.collider->InstanceId() < b.collider->InstanceId(); });
-  const std::size_t count = std::min(found_.size(), results.size());
-  for (std::size_t i = 0; i < count; ++i) results[i] = found_[i].collider;
-  found_.clear();
-  return static_cast<int>(count);
+  return detail::WriteCollidersInOrder(found_, results);
 }
 
 namespace {

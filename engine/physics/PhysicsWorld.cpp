@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/KinematicState.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/QueryResults.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -23,6 +24,16 @@ using bullet::ToBt;
 using bullet::ToGlm;
 
 namespace {
+
+// A hit on a compound names its child shape (in the triangle index); the one to look the collider up by.
+int HitChild(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* shape) {
+  return shape && object->getCollisionShape()->isCompound() ? shape->m_triangleIndex : 0;
+}
+
+// Hits report the normal in the object's axes unless told otherwise.
+glm::vec3 HitNormal(const btCollisionObject* object, const btVector3& normal, bool normalInWorldSpace) {
+  return glm::normalize(ToGlm(normalInWorldSpace ? normal : object->getWorldTransform().getBasis() * normal));
+}
 
 // Tags in btCollisionObject::getUserIndex(): what getUserPointer() points at.
 constexpr int kStaticTag = 1;  // a Collider
@@ -643,16 +654,12 @@ void PhysicsWorld::CollectRay(const glm::vec3& from, const glm::vec3& to, const 
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
       const btCollisionObject* object = result.m_collisionObject;
-      const int child = result.m_localShapeInfo && object->getCollisionShape()->isCompound()
-                            ? result.m_localShapeInfo->m_triangleIndex
-                            : 0;
-      Collider* collider = ColliderOf(object, child);
+      Collider* collider = ColliderOf(object, HitChild(object, result.m_localShapeInfo));
       if (!collider) return m_closestHitFraction;
-      const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                  : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+      const glm::vec3 normal = HitNormal(object, result.m_hitNormalLocal, normalInWorldSpace);
       const float fraction = result.m_hitFraction;
       const float length = glm::length(to - from);
-      Found hit{collider, fraction * length, from + (to - from) * fraction, glm::normalize(ToGlm(normal))};
+      Found hit{collider, fraction * length, from + (to - from) * fraction, normal};
       m_collisionObject = object;
       if (closestOnly) {
         m_closestHitFraction = result.m_hitFraction;
@@ -737,27 +744,16 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 }
 
 int PhysicsWorld::WriteHits(std::span<RaycastHit> results) {
-  std::sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
-    return a.distance != b.distance ? a.distance < b.distance : a.collider->InstanceId() < b.collider->InstanceId();
+  return detail::WriteHitsInOrder(found_, results, [](const Found& found, RaycastHit& hit) {
+    hit.point = found.point;
+    hit.normal = found.normal;
+    hit.distance = found.distance;
+    hit.collider = found.collider;
   });
-  const std::size_t count = std::min(found_.size(), results.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    results[i].point = found_[i].point;
-    results[i].normal = found_[i].normal;
-    results[i].distance = found_[i].distance;
-    results[i].collider = found_[i].collider;
-  }
-  found_.clear();
-  return static_cast<int>(count);
 }
 
 int PhysicsWorld::WriteColliders(std::span<Ref<Collider>> results) {
-  std::sort(found_.begin(), found_.end(),
-            [](const Found& a, const Found& b) { return a.collider->InstanceId() < b.collider->InstanceId(); });
-  const std::size_t count = std::min(found_.size(), results.size());
-  for (std::size_t i = 0; i < count; ++i) results[i] = found_[i].collider;
-  found_.clear();
-  return static_cast<int>(count);
+  return detail::WriteCollidersInOrder(found_, results);
 }
 
 int PhysicsWorld::RaycastNonAlloc(const glm::vec3& origin, const glm::vec3& direction, std::span<RaycastHit> results,
@@ -862,15 +858,10 @@ int PhysicsWorld::Cast(const btConvexShape& shape, const glm::vec3& origin, cons
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
       const btCollisionObject* object = result.m_hitCollisionObject;
-      const int child = result.m_localShapeInfo && object->getCollisionShape()->isCompound()
-                            ? result.m_localShapeInfo->m_triangleIndex
-                            : 0;
-      Collider* collider = ColliderOf(object, child);
+      Collider* collider = ColliderOf(object, HitChild(object, result.m_localShapeInfo));
       if (!collider) return m_closestHitFraction;
-      const btVector3 normal = normalInWorldSpace ? result.m_hitNormalLocal
-                                                  : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
       Found hit{collider, result.m_hitFraction * distance, ToGlm(result.m_hitPointLocal),
-                glm::normalize(ToGlm(normal))};
+                HitNormal(object, result.m_hitNormalLocal, normalInWorldSpace)};
       auto& found = world->found_;
       for (std::size_t i = 0; i < found.size(); ++i) {
         if (found[i].collider != collider) continue;

@@ -1,9 +1,8 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "engine/core/Engine.h"
 #include "tests/support/AllocationCounter.h"
@@ -36,11 +35,8 @@ TEST(EngineTimeTest, FixedStepsFollowScaledTime) {
   };
   const Case cases[] = {
       {1.0 / 60.0, 60, 1.0, 50},  // 60 Hz frames, 50 Hz steps
-      {0.02, 10, 1.0, 10},
-      {0.01, 10, 1.0, 5},
-      {0.02, 10, 0.5, 5},
-      {0.02, 10, 0.0, 0},        // time stands still
-      {1.0, 1, 1.0, 16},         // a frame counts as 1/3 s at most: 16 steps of 0.02
+      {0.02, 10, 1.0, 10},       {0.01, 10, 1.0, 5}, {0.02, 10, 0.5, 5}, {0.02, 10, 0.0, 0},  // time stands still
+      {1.0, 1, 1.0, 16},  // a frame counts as 1/3 s at most: 16 steps of 0.02
   };
   for (const Case& c : cases) {
     Engine engine;
@@ -95,9 +91,12 @@ TEST(EngineTimeTest, PhasesRunInFrameOrder) {
   auto& steps = engine.CreateObject("s").AddComponent<Steps>();
   steps.order = &order;
   using P = Engine::Phase;
-  const std::pair<P, const char*> phases[] = {{P::PhysicsSimulate, "simulate"}, {P::AfterPhysicsStep, "physics-waits"},
-                                              {P::Input, "input"},              {P::AfterFrameSteps, "frame-waits"},
-                                              {P::Draw, "draw"},                {P::EndOfFrame, "end"}};
+  const std::pair<P, const char*> phases[] = {{P::PhysicsSimulate, "simulate"},
+                                              {P::AfterPhysicsStep, "physics-waits"},
+                                              {P::Input, "input"},
+                                              {P::AfterFrameSteps, "frame-waits"},
+                                              {P::Draw, "draw"},
+                                              {P::EndOfFrame, "end"}};
   for (const auto& [phase, name] : phases) {
     engine.AddPhaseHook(phase, [&order, name = name] { order.push_back(name); });
   }
@@ -109,7 +108,8 @@ TEST(EngineTimeTest, PhasesRunInFrameOrder) {
 
 TEST(EngineTimeTest, SteadyFrameAllocatesNothing) {
   Engine engine;
-  for (int i = 0; i < 100; ++i) engine.CreateObject(fmt::format("o{}", i)).AddComponent<StepCounter>().physicsTimes.reserve(1000);
+  for (int i = 0; i < 100; ++i)
+    engine.CreateObject(fmt::format("o{}", i)).AddComponent<StepCounter>().physicsTimes.reserve(1000);
   // Warm-up fills the capacities the loop reuses.
   for (int i = 0; i < 3; ++i) engine.RunFrame(1.0 / 60.0);
   struct Idle : Component {};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -178,30 +179,27 @@ TEST_F(LifecycleTest, ComponentAddedDuringAFrameIsCreatedAtOnceAndStartsNextFram
 }
 
 TEST_F(LifecycleTest, ThrowingStepIsReportedAndTheFrameGoesOn) {
-  std::vector<std::string> reports;
-  auto previous = SetUnhandledErrorHandler(
-      [&](std::string_view owner, const std::exception_ptr& e) { reports.push_back(std::string(owner) + ": " + DescribeError(e)); });
+  testsupport::ReportCapture reports;
   Recorder& bad = Make("bad");
   bad.onFrame = [](Recorder&) { throw std::runtime_error("boom"); };
   Make("good");
   Take();
   engine.RunFrame(0.01);
-  SetUnhandledErrorHandler(previous);
-  EXPECT_EQ(reports, (std::vector<std::string>{"bad (Recorder): boom"}));
-  EXPECT_EQ(Take(), (Log{"bad.FirstFrame", "good.FirstFrame", "bad.Frame", "good.Frame", "bad.AfterFrame",
-                         "good.AfterFrame"}));
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"bad (Recorder): boom"}));
+  EXPECT_EQ(Take(),
+            (Log{"bad.FirstFrame", "good.FirstFrame", "bad.Frame", "good.Frame", "bad.AfterFrame", "good.AfterFrame"}));
 }
 
 TEST_F(LifecycleTest, FailedCreationStepStillEnables) {
   std::size_t before = UnhandledErrorCount();
-  auto previous = SetUnhandledErrorHandler([](std::string_view, const std::exception_ptr&) {});
+  testsupport::ReportCapture reports;
   SceneObject& object = engine.CreateObject("a");
   object.SetActive(false);
   Recorder& r = object.AddComponent<Recorder>(log);
   r.onCreate = [](Recorder&) { throw InvalidOperationError("Amount cannot be negative."); };
   object.SetActive(true);
-  SetUnhandledErrorHandler(previous);
   EXPECT_EQ(UnhandledErrorCount(), before + 1);
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"a (Recorder): Amount cannot be negative."}));
   EXPECT_EQ(Take(), (Log{"a.Create", "a.Enable"}));
 }
 

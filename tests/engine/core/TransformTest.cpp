@@ -16,9 +16,7 @@ void ExpectNear(const glm::vec3& actual, const glm::vec3& expected) {
   EXPECT_NEAR(actual.z, expected.z, kEps);
 }
 
-void ExpectSameRotation(const glm::quat& a, const glm::quat& b) {
-  EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, kEps);
-}
+void ExpectSameRotation(const glm::quat& a, const glm::quat& b) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, kEps); }
 
 class TransformTest : public ::testing::Test {
  protected:

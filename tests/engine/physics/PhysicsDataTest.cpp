@@ -16,6 +16,7 @@
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -75,12 +76,10 @@ TEST_F(PhysicsDataTest, BadDesignerValuesAreReportedAndKeepTheColliderOutOfTheWo
   Write("bad.json", R"({"type": "Template", "root": {
     "name": "Bad", "components": [{"type": "SphereCollider", "radius": -1}]}})");
   AssetDatabase database(folder, Registry());
-  std::string reported;
-  SetUnhandledErrorHandler([&](std::string_view owner, const std::exception_ptr& error) {
-    reported = std::string(owner) + ": " + DescribeError(error);
-  });
+  testsupport::ReportCapture reports;
   SceneObject& bad = Instantiate(database.Load<Template>("bad.json"));
-  SetUnhandledErrorHandler(nullptr);
+  ASSERT_EQ(reports.lines.size(), 1u);
+  const std::string& reported = reports.lines.front();
   EXPECT_NE(reported.find("SphereCollider::SetRadius(): Bad (SphereCollider): -1 is not a radius >= 0"),
             std::string::npos)
       << reported;

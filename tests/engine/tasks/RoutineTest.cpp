@@ -10,6 +10,7 @@
 #include "engine/core/Errors.h"
 #include "engine/tasks/RoutineScheduler.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -324,18 +325,14 @@ TEST_F(RoutineTest, RoutineStartedByADestroyedComponentNeverResumes) {
 }
 
 TEST_F(RoutineTest, ErrorEscapingARoutineIsReportedWithItsOwner) {
-  std::vector<std::string> reports;
-  auto previous = SetUnhandledErrorHandler([&](std::string_view owner, const std::exception_ptr& e) {
-    reports.push_back(std::string(owner) + ": " + DescribeError(e));
-  });
+  testsupport::ReportCapture reports;
   auto body = []() -> Routine {
     co_await WaitInstruction::NextFrame();
     throw std::runtime_error("boom");
   };
   StartRoutine(*probe, body());
   engine.RunFrame(0.02);
-  SetUnhandledErrorHandler(previous);
-  EXPECT_EQ(reports, std::vector<std::string>{"probe (Probe): boom"});
+  EXPECT_EQ(reports.lines, std::vector<std::string>{"probe (Probe): boom"});
   EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 0u);
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/Errors.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskCompletionSource.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -18,19 +19,7 @@ struct DestroyFlag {
   ~DestroyFlag() { *flag = true; }
 };
 
-// Collects what reaches ReportUnhandledError while alive.
-class Reports {
- public:
-  Reports()
-      : previous_(SetUnhandledErrorHandler([this](std::string_view owner, const std::exception_ptr& e) {
-          lines.push_back(std::string(owner) + ": " + DescribeError(e));
-        })) {}
-  ~Reports() { SetUnhandledErrorHandler(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  UnhandledErrorHandler previous_;
-};
+using Reports = testsupport::ReportCapture;
 
 Task<int> Await(Task<int> task, std::vector<std::string>& log) {
   log.push_back("before");

@@ -16,6 +16,7 @@
 #include "game/helpers/ObjectPool.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/helpers/TaskUtils.h"
+#include "tests/support/ReportCapture.h"
 
 namespace SceneHelpers {
 namespace {
@@ -26,19 +27,7 @@ using engine::Task;
 using engine::TaskCompletionSource;
 using engine::Template;
 
-// Collects what reaches ReportUnhandledError while alive.
-class Reports {
- public:
-  Reports()
-      : previous_(engine::SetUnhandledErrorHandler([this](std::string_view owner, const std::exception_ptr& e) {
-          lines.push_back(std::string(owner) + ": " + engine::DescribeError(e));
-        })) {}
-  ~Reports() { engine::SetUnhandledErrorHandler(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::UnhandledErrorHandler previous_;
-};
+using Reports = testsupport::ReportCapture;
 
 // Two one-object templates in a folder of their own.
 class Templates {

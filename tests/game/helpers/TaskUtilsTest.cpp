@@ -10,6 +10,7 @@
 #include "engine/tasks/RoutineScheduler.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/helpers/TaskUtils.h"
+#include "tests/support/ReportCapture.h"
 
 namespace SceneHelpers {
 namespace {
@@ -17,19 +18,7 @@ namespace {
 using engine::Engine;
 using engine::Task;
 
-// Collects what reaches ReportUnhandledError while alive.
-class Reports {
- public:
-  Reports()
-      : previous_(engine::SetUnhandledErrorHandler([this](std::string_view owner, const std::exception_ptr& e) {
-          lines.push_back(std::string(owner) + ": " + engine::DescribeError(e));
-        })) {}
-  ~Reports() { engine::SetUnhandledErrorHandler(previous_); }
-  std::vector<std::string> lines;
-
- private:
-  engine::UnhandledErrorHandler previous_;
-};
+using Reports = testsupport::ReportCapture;
 
 struct DestroyFlag {
   bool* flag;
