@@ -102,7 +102,10 @@ std::vector<std::string> AssetDatabase::ListFiles() const {
   if (canonicalRoot_.empty() || !fs::is_directory(canonicalRoot_, error)) return files;
   for (auto it = fs::recursive_directory_iterator(canonicalRoot_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error) && it->path().extension() == ".json") {
+    // Its own error code: a broken entry (a dangling link) must neither end the walk nor be skipped; loading it
+    // reports it.
+    std::error_code entryError;
+    if (it->path().extension() == ".json" && !it->is_directory(entryError)) {
       files.push_back(it->path().lexically_relative(canonicalRoot_).generic_string());
     }
   }

@@ -65,7 +65,8 @@ class AssetDatabase {
 
   // The path inside the folder in normal form ("levels/easy.json"); AssetError when it leaves the folder.
   std::string Normalize(std::string_view path) const;
-  // Every .json file below the folder, sorted, in normal form.
+  // Every .json entry below the folder that is not a folder (a dangling link too, so loading it reports it),
+  // sorted, in normal form.
   std::vector<std::string> ListFiles() const;
 
   // The registered type name of a loaded object, else its C++ name.

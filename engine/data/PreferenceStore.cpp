@@ -16,6 +16,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <vector>
+
+#include "engine/core/Errors.h"
 
 namespace engine {
 
@@ -55,6 +58,15 @@ bool FloatFromJson(const json& value, float& out) {
   return true;
 }
 
+bool IsUtf8(std::string_view text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
 std::string UtcStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -65,6 +77,19 @@ std::string UtcStamp() {
 }
 
 }  // namespace
+
+// Tells the stores attached to an engine that it is going, so none of them touches it afterwards.
+class PreferenceStoreLink final : public EngineSystem {
+ public:
+  explicit PreferenceStoreLink(Engine&) {}
+  ~PreferenceStoreLink() override {
+    for (PreferenceStore* store : stores) {
+      store->engine_ = nullptr;
+      store->hook_ = 0;
+    }
+  }
+  std::vector<PreferenceStore*> stores;
+};
 
 PreferenceStore::PreferenceStore(fs::path file, Reporter reporter)
     : file_(std::move(file)), reporter_(std::move(reporter)) {
@@ -196,21 +221,31 @@ float PreferenceStore::GetFloat(std::string_view key, float defaultValue) const 
   return defaultValue;
 }
 
-void PreferenceStore::SetString(std::string_view key, std::string value) { Set(key, std::move(value)); }
-void PreferenceStore::SetInt(std::string_view key, std::int32_t value) { Set(key, value); }
-void PreferenceStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+void PreferenceStore::SetString(std::string_view key, std::string value) { Set("SetString", key, std::move(value)); }
+void PreferenceStore::SetInt(std::string_view key, std::int32_t value) { Set("SetInt", key, value); }
+void PreferenceStore::SetFloat(std::string_view key, float value) { Set("SetFloat", key, value); }
 
-void PreferenceStore::Set(std::string_view key, Value value) {
+void PreferenceStore::Set(const char* operation, std::string_view key, Value value) {
+  // The file is JSON, which holds only UTF-8 text: anything else would make every later write fail. Keys already
+  // held were checked when they came in, and an unchanged value costs nothing.
   auto it = values_.find(key);
-  if (it == values_.end()) {
-    values_.emplace(std::string(key), std::move(value));
-  } else {
+  if (it == values_.end() && !IsUtf8(key)) {
+    throw FormatError(fmt::format("PreferenceStore::{}(): the key is not UTF-8 text", operation));
+  }
+  if (it != values_.end()) {
     // Same kind and bits: nothing to write. (NaN is compared by kind only, so setting NaN twice writes once.)
     const bool same =
         it->second.index() == value.index() &&
         (it->second == value || (std::holds_alternative<float>(value) && std::isnan(std::get<float>(value)) &&
                                  std::isnan(std::get<float>(it->second))));
     if (same) return;
+  }
+  if (auto* text = std::get_if<std::string>(&value); text && !IsUtf8(*text)) {
+    throw FormatError(fmt::format("PreferenceStore::{}(): the value for '{}' is not UTF-8 text", operation, key));
+  }
+  if (it == values_.end()) {
+    values_.emplace(std::string(key), std::move(value));
+  } else {
     it->second = std::move(value);
   }
   dirty_ = true;
@@ -305,6 +340,7 @@ bool PreferenceStore::WriteAtomically(const std::string& text, std::string& erro
 void PreferenceStore::AttachTo(Engine& engine) {
   Detach();
   engine_ = &engine;
+  engine.GetSystem<PreferenceStoreLink>().stores.push_back(this);
   hook_ = engine.AddPhaseHook(Engine::Phase::EndOfFrame, [this] {
     if (dirty_) Save();
   });
@@ -313,6 +349,7 @@ void PreferenceStore::AttachTo(Engine& engine) {
 void PreferenceStore::Detach() {
   if (!engine_) return;
   engine_->RemovePhaseHook(Engine::Phase::EndOfFrame, hook_);
+  if (auto* link = engine_->FindSystem<PreferenceStoreLink>()) std::erase(link->stores, this);
   engine_ = nullptr;
   hook_ = 0;
 }

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class PreferenceStoreLink;
+
 // The player's key-value preferences (strings, 32-bit integers, floats) in one JSON file. Every write replaces the
 // file atomically: a temporary file in the same folder, flushed and synced, renamed over the old one, then the
 // folder synced. A file that cannot be parsed is kept aside as "<name>.corrupt-<UTC time>" and the store starts
@@ -33,6 +35,7 @@ class PreferenceStore {
 
   // Getters return the default when the key is missing or holds another kind of value.
   std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+  // Keys and text must be UTF-8 (FormatError otherwise, and the store keeps what it had).
   void SetString(std::string_view key, std::string value);
   std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
   void SetInt(std::string_view key, std::int32_t value);
@@ -46,8 +49,8 @@ class PreferenceStore {
   bool HasUnsavedChanges() const { return dirty_ || retry_; }
   const std::filesystem::path& Path() const { return file_; }
 
-  // Saves at the end of every frame of `engine` in which something changed. Detach (or destroy the store) before
-  // the engine goes.
+  // Saves at the end of every frame of `engine` in which something changed. The store may outlive the engine: it
+  // detaches itself when the engine goes.
   void AttachTo(Engine& engine);
   void Detach();
 
@@ -57,10 +60,12 @@ class PreferenceStore {
   }
 
  private:
+  friend class PreferenceStoreLink;
   using Value = std::variant<std::int32_t, float, std::string>;
 
   void Load();
-  void Set(std::string_view key, Value value);
+  // FormatError for a key or text that is not UTF-8.
+  void Set(const char* operation, std::string_view key, Value value);
   void Report(const std::string& message) const;
   std::string Serialize() const;
   bool WriteAtomically(const std::string& text, std::string& error);

@@ -346,10 +346,14 @@ void TemplateParser::ParseOverride(const json& value, TemplateNode& node, const 
   }
   const std::string& typeName = typeIt->get_ref<const std::string&>();
   override.type = database_.Registry().Find(typeName);
+  if (!override.type) {
+    Report(where, fmt::format("unknown type '{}'", typeName));
+    return;
+  }
   std::vector<const TypeInfo*> types;
   CollectComponentTypes(*target, types);
   bool present = false;
-  for (const TypeInfo* type : types) present = present || (override.type && type->DerivesFrom(*override.type));
+  for (const TypeInfo* type : types) present = present || type->DerivesFrom(*override.type);
   if (!present) {
     Report(where, fmt::format("the object has no {} component to override", typeName));
     return;
@@ -403,7 +407,19 @@ void TemplateParser::CheckFields(const TypeInfo& type, const std::vector<Templat
 
 void TemplateParser::CheckValues(const TemplateNode& node) {
   for (const auto& component : node.components) CheckFields(*component.type, component.fields, component.where);
-  for (const auto& override : node.overrides) CheckFields(*override.type, override.fields, override.where);
+  for (const auto& override : node.overrides) {
+    // The override may name an abstract base: check the values on the component the copy will really have.
+    std::vector<const TypeInfo*> types;
+    CollectComponentTypes(*FindTemplateNode(node.nested->Root(), override.objectPath), types);
+    const TypeInfo* target = override.type;
+    for (const TypeInfo* type : types) {
+      if (type->DerivesFrom(*override.type)) {
+        target = type;
+        break;
+      }
+    }
+    CheckFields(*target, override.fields, override.where);
+  }
   for (const TemplateNode& child : node.children) CheckValues(child);
 }
 

@@ -108,9 +108,7 @@ void Collider::GeometryChanged() {
   if (body_) {
     world_->RebuildBody(*body_);
   } else {
-    PhysicsWorld& world = *world_;
-    world.RemoveStatic(*this);
-    world.AddStatic(*this);
+    world_->ReplaceStatic(*this);
   }
 }
 

@@ -59,6 +59,23 @@ bool Overlaps(const Shape2D& a, const b2Transform& poseA, const Shape2D& b, cons
   return output.distance < kOverlapTolerance;
 }
 
+// A rectangle from its corners in anticlockwise order, the first edge along the unit vector `along`. Filled in
+// directly: b2PolygonShape::Set welds corners closer than half the linear slop and fails on what is left of a flat
+// or tiny rectangle, which ray casts by its edge normals need not.
+b2PolygonShape Rectangle(const glm::vec2 (&corners)[4], const glm::vec2& along) {
+  b2PolygonShape rectangle;
+  rectangle.m_count = 4;
+  const glm::vec2 normals[4] = {{along.y, -along.x}, along, {-along.y, along.x}, -along};
+  glm::vec2 centroid(0.0f);
+  for (int i = 0; i < 4; ++i) {
+    rectangle.m_vertices[i] = ToB2(corners[i]);
+    rectangle.m_normals[i] = ToB2(normals[i]);
+    centroid += corners[i] * 0.25f;
+  }
+  rectangle.m_centroid = ToB2(centroid);
+  return rectangle;
+}
+
 // Exact ray against a shape: circles, the capsule's two circles and middle box, or the box.
 bool RayCastShape(const Shape2D& shape, const b2Transform& pose, const b2RayCastInput& input, b2RayCastOutput& best) {
   bool hit = false;
@@ -72,11 +89,7 @@ bool RayCastShape(const Shape2D& shape, const b2Transform& pose, const b2RayCast
     }
   };
   if (shape.count == 4) {
-    b2PolygonShape box;
-    b2Vec2 corners[4];
-    for (int i = 0; i < 4; ++i) corners[i] = ToB2(shape.points[i]);
-    box.Set(corners, 4);
-    take(box);
+    take(Rectangle(shape.points, glm::vec2(1, 0)));
     return hit;
   }
   for (int i = 0; i < shape.count; ++i) {
@@ -88,11 +101,9 @@ bool RayCastShape(const Shape2D& shape, const b2Transform& pose, const b2RayCast
   if (shape.count == 2 && shape.radius > 0) {
     const glm::vec2 along = glm::normalize(shape.points[1] - shape.points[0]);
     const glm::vec2 side(-along.y * shape.radius, along.x * shape.radius);
-    b2Vec2 corners[4] = {ToB2(shape.points[0] - side), ToB2(shape.points[1] - side), ToB2(shape.points[1] + side),
-                         ToB2(shape.points[0] + side)};
-    b2PolygonShape middle;
-    middle.Set(corners, 4);
-    take(middle);
+    const glm::vec2 corners[4] = {shape.points[0] - side, shape.points[1] - side, shape.points[1] + side,
+                                  shape.points[0] + side};
+    take(Rectangle(corners, along));
   }
   return hit;
 }

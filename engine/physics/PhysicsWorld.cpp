@@ -116,6 +116,15 @@ void PhysicsWorld::SetSettings(const PhysicsSettings& settings) {
   settings_ = settings;
   bullet_->world.setGravity(ToBt(settings_.gravity));
   for (Rigidbody* body : bodies_) body->ApplyGravity();
+  // Pairs formed under the old matrix stay until their bounds part; the ones it now keeps apart go at once.
+  struct DropRefused : btOverlapCallback {
+    const Bullet::LayerFilter* filter;
+    bool processOverlap(btBroadphasePair& pair) override {
+      return !filter->needBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+  } drop;
+  drop.filter = &bullet_->layerFilter;
+  bullet_->world.getPairCache()->processAllOverlappingPairs(&drop, &bullet_->dispatcher);
 }
 
 // Membership.
@@ -178,7 +187,7 @@ void PhysicsWorld::AddStatic(Collider& collider) {
   staticTransforms_.push_back(&transform);
 }
 
-void PhysicsWorld::RemoveStatic(Collider& collider) {
+void PhysicsWorld::RemoveStatic(Collider& collider, bool forgetTouches) {
   if (collider.triggerNode_) {
     bullet_->triggers.remove(collider.triggerNode_);
     collider.triggerNode_ = nullptr;
@@ -194,10 +203,20 @@ void PhysicsWorld::RemoveStatic(Collider& collider) {
     statics_.pop_back();
     collider.staticIndex_ = -1;
   }
-  ForgetTouches(collider);
+  if (forgetTouches) ForgetTouches(collider);
   collider.object_.reset();
   collider.shape_.reset();
   collider.world_ = nullptr;
+}
+
+void PhysicsWorld::ReplaceStatic(Collider& collider) {
+  RemoveStatic(collider, false);
+  try {
+    AddStatic(collider);
+  } catch (...) {
+    ForgetTouches(collider);
+    throw;
+  }
 }
 
 void PhysicsWorld::AddBody(Rigidbody& body) {
@@ -365,6 +384,10 @@ void PhysicsWorld::DropBody(Rigidbody& body, bool forgetTouches) {
   body.world_ = nullptr;
 }
 
+void PhysicsWorld::BodyMoved(Rigidbody& body) {
+  if (body.body_ && !body.IsKinematic()) bullet_->world.updateSingleAabb(body.body_.get());
+}
+
 void PhysicsWorld::ForgetTouches(const Collider& collider) {
   std::erase_if(touching_, [&collider](const TouchPair& pair) { return pair.a == &collider || pair.b == &collider; });
 }
@@ -403,10 +426,7 @@ void PhysicsWorld::SyncTransforms() {
       bullet_->world.updateSingleAabb(&object);
     }
   }
-  for (Collider* collider : candidates_) {
-    RemoveStatic(*collider);
-    AddStatic(*collider);
-  }
+  for (Collider* collider : candidates_) ReplaceStatic(*collider);
 
   rebuild_.clear();
   for (Rigidbody* each : bodies_) {
@@ -480,25 +500,6 @@ namespace {
 // Child index of the compound side of a contact; -1 for a plain shape.
 int ChildOf(const btCollisionObjectWrapper* wrapper) { return wrapper->m_index; }
 
-// Records the first penetrating point of a pair and which children met.
-struct PenetrationTest : btCollisionWorld::ContactResultCallback {
-  const btCollisionObject* first = nullptr;
-  bool inclusive = false;  // distance 0 (touching) counts
-  bool hit = false;
-  int childFirst = 0, childSecond = 0;
-  btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
-                           const btCollisionObjectWrapper* wrap1, int, int) override {
-    if (hit) return 0;
-    const btScalar distance = point.getDistance();
-    if (inclusive ? distance > 0 : distance >= 0) return 0;
-    hit = true;
-    const bool swapped = wrap0->getCollisionObject() != first;
-    childFirst = ChildOf(swapped ? wrap1 : wrap0);
-    childSecond = ChildOf(swapped ? wrap0 : wrap1);
-    return 0;
-  }
-};
-
 // Leaves of a btDbvt meeting a volume.
 struct CollectLeaves : btDbvt::ICollide {
   std::vector<Collider*>* out;
@@ -519,13 +520,23 @@ void PhysicsWorld::FindTriggerContacts() {
     if (a->hasContactResponse() && b->hasContactResponse()) continue;
     for (int p = 0; p < manifold->getNumContacts(); ++p) {
       const btManifoldPoint& point = manifold->getContactPoint(p);
-      if (point.getDistance() < 0) {
-        AddTouch(ColliderOf(a, point.m_index0), ColliderOf(b, point.m_index1));
-        break;
-      }
+      // Every penetrating point: a compound body's children touch on their own (repeats are dropped below).
+      if (point.getDistance() < 0) AddTouch(ColliderOf(a, point.m_index0), ColliderOf(b, point.m_index1));
     }
   }
-  // Bodies against the static triggers: the tree finds candidates by bounds, an exact test confirms them.
+  // Bodies against the static triggers: the tree finds candidates by bounds, an exact test confirms them, for
+  // every child of a compound body that penetrates.
+  struct Penetrations : btCollisionWorld::ContactResultCallback {
+    PhysicsWorld* world;
+    const btCollisionObject* body;
+    Collider* trigger;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                             const btCollisionObjectWrapper* wrap1, int, int) override {
+      if (point.getDistance() >= 0) return 0;
+      world->AddTouch(ColliderOf(body, ChildOf(wrap0->getCollisionObject() == body ? wrap0 : wrap1)), trigger);
+      return 0;
+    }
+  };
   if (bullet_->triggers.m_root) {
     CollectLeaves collect;
     collect.out = &candidates_;
@@ -540,10 +551,11 @@ void PhysicsWorld::FindTriggerContacts() {
       const int layer = body->GameObject().Layer();
       for (Collider* trigger : candidates_) {
         if (!((settings_.layerCollisionMatrix[layer] >> trigger->GameObject().Layer()) & 1u)) continue;
-        PenetrationTest test;
-        test.first = &rb;
+        Penetrations test;
+        test.world = this;
+        test.body = &rb;
+        test.trigger = trigger;
         bullet_->world.contactPairTest(&rb, trigger->object_.get(), test);
-        if (test.hit) AddTouch(ColliderOf(&rb, test.childFirst), trigger);
       }
     }
   }
@@ -561,11 +573,6 @@ void PhysicsWorld::FindTriggerContacts() {
 
 void PhysicsWorld::DispatchTriggerContacts() {
   if (began_.empty()) return;
-  dispatching_ = true;
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }
-  } guard{dispatching_};
   // A callback may switch off or destroy colliders of later pairs: each pair is checked before it is delivered.
   for (std::size_t i = 0; i < began_.size(); ++i) {
     Ref<Collider> a = began_[i].first;
@@ -772,19 +779,29 @@ void PhysicsWorld::CollectOverlaps(btCollisionObject& query, const Filter& filte
   btVector3 lo, hi;
   query.getCollisionShape()->getAabb(query.getWorldTransform(), lo, hi);
   const btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+  // Every collider met, touching included: a body's compound reports each of its children that the query meets.
+  struct Meets : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* query;
+    std::vector<Found>* found;
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int,
+                             const btCollisionObjectWrapper* wrap1, int, int) override {
+      if (point.getDistance() > 0) return 0;
+      const btCollisionObjectWrapper* other = wrap0->getCollisionObject() == query ? wrap1 : wrap0;
+      Collider* collider = ColliderOf(other->getCollisionObject(), ChildOf(other));
+      if (!collider) return 0;
+      for (const Found& existing : *found) {
+        if (existing.collider == collider) return 0;
+      }
+      found->push_back({collider, 0.0f, glm::vec3(0.0f), glm::vec3(0.0f)});
+      return 0;
+    }
+  };
   const auto test = [&](btCollisionObject* object) {
     if (!Accepts(object, filter)) return;
-    PenetrationTest penetration;
-    penetration.first = &query;
-    penetration.inclusive = true;
-    bullet_->world.contactPairTest(&query, object, penetration);
-    if (!penetration.hit) return;
-    Collider* collider = ColliderOf(object, penetration.childSecond);
-    if (!collider) return;
-    for (const Found& existing : found_) {
-      if (existing.collider == collider) return;
-    }
-    found_.push_back({collider, 0.0f, glm::vec3(0.0f), glm::vec3(0.0f)});
+    Meets meets;
+    meets.query = &query;
+    meets.found = &found_;
+    bullet_->world.contactPairTest(&query, object, meets);
   };
   struct Proxies : btDbvt::ICollide {
     std::vector<btCollisionObject*>* objects;

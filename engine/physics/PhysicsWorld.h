@@ -46,7 +46,7 @@ class PhysicsWorld : public EngineSystem {
   static PhysicsWorld& Current();
 
   const PhysicsSettings& Settings() const { return settings_; }
-  // Validated first; the new gravity reaches every body at once.
+  // Validated first; the new gravity and layer matrix take effect at once, for pairs already in contact too.
   void SetSettings(const PhysicsSettings& settings);
   glm::vec3 Gravity() const { return settings_.gravity; }
 
@@ -105,11 +105,16 @@ class PhysicsWorld : public EngineSystem {
   void AddCollider(Collider& collider);
   void RemoveCollider(Collider& collider);
   void AddStatic(Collider& collider);
-  void RemoveStatic(Collider& collider);
+  // forgetTouches false: the collider comes straight back (a new shape), so its trigger contacts go on.
+  void RemoveStatic(Collider& collider, bool forgetTouches = true);
+  // A static collider rebuilt in place after a change of geometry or scale.
+  void ReplaceStatic(Collider& collider);
   void AddBody(Rigidbody& body);
   void RemoveBody(Rigidbody& body);
   void RebuildBody(Rigidbody& body);
   void ForgetTouches(const Collider& collider);
+  // A dynamic body set to a new pose between steps: queries see it there at once.
+  void BodyMoved(Rigidbody& body);
   void ColliderDestroyed(Collider& collider);
   void BuildBody(Rigidbody& body);
   // The body's switched-on colliders in component order; NotSupportedError for a set a body cannot be made of.
@@ -152,7 +157,6 @@ class PhysicsWorld : public EngineSystem {
   std::vector<btCollisionObject*> overlapObjects_;
   std::vector<Rigidbody*> rebuild_;
   std::vector<Found> found_;
-  bool dispatching_ = false;
 };
 
 }  // namespace engine

@@ -110,8 +110,13 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
   if (kinematic == isKinematic_) return;
   isKinematic_ = kinematic;
   if (world_) {
+    try {
+      world_->RebuildBody(*this);
+    } catch (...) {
+      isKinematic_ = !kinematic;  // refused before the body was taken apart
+      throw;
+    }
     if (kinematic) velocity_ = angularVelocity_ = glm::vec3(0.0f);
-    world_->RebuildBody(*this);
   }
 }
 
@@ -194,6 +199,7 @@ void Rigidbody::SetPosition(const glm::vec3& position) {
     } else {
       body_->setWorldTransform(pose);
       body_->setInterpolationWorldTransform(pose);
+      world_->BodyMoved(*this);
     }
   }
 }
@@ -209,6 +215,7 @@ void Rigidbody::SetRotation(const glm::quat& rotation) {
     } else {
       body_->setWorldTransform(pose);
       body_->setInterpolationWorldTransform(pose);
+      world_->BodyMoved(*this);
     }
   }
 }

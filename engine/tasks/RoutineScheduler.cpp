@@ -81,13 +81,14 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
 }
 
 void RoutineScheduler::Step(std::uint32_t index) {
+  // First: the resumers have already taken it off the waiting count, so Release must not do it again.
+  slots_[index].state = State::Running;
   // Started from the owner's own destruction step, after its routines were ended: the owner is gone by now.
   if (slots_[index].owner == nullptr) {
     Release(index);
     return;
   }
   const Routine::Handle handle = slots_[index].handle;
-  slots_[index].state = State::Running;
   handle.resume();
   // The body may have started routines, and the list may have moved.
   Slot& slot = slots_[index];
@@ -126,8 +127,8 @@ void RoutineScheduler::File(Slot& slot, const WaitInstruction& instruction) {
       slot.due = physicsSteps_ + 1;
       break;
     case WaitInstruction::Kind::EndOfFrame:
-      slot.due =
-          engine_.InFrame() && endOfFrameRan_ != engine_.FrameCount() ? engine_.FrameCount() : engine_.FrameCount() + 1;
+      // This frame's end unless it has passed; not InFrame(), which is off while a scene loads inside a frame.
+      slot.due = endOfFrameRan_ != engine_.FrameCount() ? engine_.FrameCount() : engine_.FrameCount() + 1;
       break;
   }
   slot.state = State::Waiting;

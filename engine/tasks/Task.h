@@ -23,7 +23,8 @@ class TaskCompletionSource;
 //
 // A coroutine frame belongs to itself while it runs and is freed when it ends. When the producer of a task that a
 // frame awaits goes away without an outcome (its TaskCompletionSource is destroyed, or its own frame is), the task
-// never completes and the awaiting frame is destroyed, so nothing leaks. A default Task is none.
+// never completes and the awaiting frame is destroyed, so nothing leaks; so is a frame that awaits it afterwards. A
+// default Task is none.
 template <class T = void>
 class [[nodiscard]] Task {
  public:
@@ -96,6 +97,11 @@ class [[nodiscard]] Task {
       return state_->IsCompleted();
     }
     void await_suspend(std::coroutine_handle<> awaiting) {
+      if (state_->Abandoned()) {
+        // Nothing will resume it or free it later. This awaiter lives in that frame: nothing is touched after.
+        awaiting.destroy();
+        return;
+      }
       waiting_ = awaiting;
       state_->AddContinuation(awaiting);
     }

@@ -64,6 +64,7 @@ void TaskStateBase::Finish(Status status) {
 
 void TaskStateBase::Abandon() {
   if (status_ != Status::Pending) return;
+  abandoned_ = true;
   const std::coroutine_handle<> first = std::exchange(first_, {});
   std::vector<std::coroutine_handle<>> others = std::move(others_);
   others_.clear();

@@ -36,6 +36,8 @@ class TaskStateBase {
   // The producer went away without an outcome: the task never completes, and the frames waiting for it are
   // destroyed so nothing leaks.
   void Abandon();
+  // Abandoned and so pending for good: a frame that begins to wait now is destroyed as well.
+  bool Abandoned() const { return abandoned_; }
 
  protected:
   ~TaskStateBase() = default;
@@ -44,6 +46,7 @@ class TaskStateBase {
   void Finish(Status status);
 
   Status status_ = Status::Pending;
+  bool abandoned_ = false;
   std::exception_ptr error_;
   std::coroutine_handle<> first_;                // the usual single awaiter, without a heap list
   std::vector<std::coroutine_handle<>> others_;  // further awaiters

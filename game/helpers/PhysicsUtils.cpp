@@ -131,10 +131,10 @@ ContactFilter2D PhysicsUtils::ValidOrDefault(const Filter2D& contactFilter) {
 
 namespace {
 
-QueryTriggerInteraction Triggers(int mode) {
+QueryTriggerInteraction Triggers(const char* operation, int mode) {
   if (mode < 0 || mode > 2) {
-    throw engine::InvalidOperationError(
-        fmt::format("PhysicsUtils: queryTriggerInteraction {} is not 0 (global), 1 (ignore) or 2 (report)", mode));
+    throw engine::InvalidOperationError(fmt::format(
+        "PhysicsUtils::{}(): queryTriggerInteraction {} is not 0 (global), 1 (ignore) or 2 (report)", operation, mode));
   }
   return static_cast<QueryTriggerInteraction>(mode);
 }
@@ -145,7 +145,7 @@ PhysicsUtils::Hits PhysicsUtils::RaycastNonAlloc(const glm::vec3& origin, const 
                                                  int layerMask, int queryTriggerInteraction,
                                                  PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("RaycastNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<RaycastHit>([&](std::span<RaycastHit> buffer) {
     return ValidOrDefault(physicsScene).RaycastNonAlloc(origin, direction, buffer, maxDistance, layerMask, triggers);
   });
@@ -160,7 +160,7 @@ PhysicsUtils::Hits PhysicsUtils::SphereCastNonAlloc(const glm::vec3& origin, flo
                                                     float maxDistance, int layerMask, int queryTriggerInteraction,
                                                     PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("SphereCastNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<RaycastHit>([&](std::span<RaycastHit> buffer) {
     return ValidOrDefault(physicsScene)
         .SphereCastNonAlloc(origin, radius, direction, buffer, maxDistance, layerMask, triggers);
@@ -179,7 +179,7 @@ PhysicsUtils::Hits PhysicsUtils::BoxCastNonAlloc(const glm::vec3& center, const 
                                                  float maxDistance, int layerMask, int queryTriggerInteraction,
                                                  PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("BoxCastNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<RaycastHit>([&](std::span<RaycastHit> buffer) {
     return ValidOrDefault(physicsScene)
         .BoxCastNonAlloc(center, halfExtents, direction, orientation, buffer, maxDistance, layerMask, triggers);
@@ -190,7 +190,7 @@ PhysicsUtils::Hits PhysicsUtils::CapsuleCastNonAlloc(const glm::vec3& point1, co
                                                      const glm::vec3& direction, float maxDistance, int layerMask,
                                                      int queryTriggerInteraction, PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("CapsuleCastNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<RaycastHit>([&](std::span<RaycastHit> buffer) {
     return ValidOrDefault(physicsScene)
         .CapsuleCastNonAlloc(point1, point2, radius, direction, buffer, maxDistance, layerMask, triggers);
@@ -200,7 +200,7 @@ PhysicsUtils::Hits PhysicsUtils::CapsuleCastNonAlloc(const glm::vec3& point1, co
 PhysicsUtils::Colliders PhysicsUtils::OverlapSphereNonAlloc(const glm::vec3& position, float radius, int layerMask,
                                                             int queryTriggerInteraction, PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("OverlapSphereNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<Ref<Collider>>([&](std::span<Ref<Collider>> buffer) {
     return ValidOrDefault(physicsScene).OverlapSphereNonAlloc(position, radius, buffer, layerMask, triggers);
   });
@@ -210,7 +210,7 @@ PhysicsUtils::Colliders PhysicsUtils::OverlapBoxNonAlloc(const glm::vec3& center
                                                          const glm::quat& orientation, int layerMask,
                                                          int queryTriggerInteraction, PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("OverlapBoxNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<Ref<Collider>>([&](std::span<Ref<Collider>> buffer) {
     return ValidOrDefault(physicsScene)
         .OverlapBoxNonAlloc(center, halfExtents, orientation, buffer, layerMask, triggers);
@@ -221,7 +221,7 @@ PhysicsUtils::Colliders PhysicsUtils::OverlapCapsuleNonAlloc(const glm::vec3& po
                                                              float radius, int layerMask, int queryTriggerInteraction,
                                                              PhysicsWorld* physicsScene) {
   Get();
-  const QueryTriggerInteraction triggers = Triggers(queryTriggerInteraction);
+  const QueryTriggerInteraction triggers = Triggers("OverlapCapsuleNonAlloc", queryTriggerInteraction);
   return ApplyNonAllocFunction<Ref<Collider>>([&](std::span<Ref<Collider>> buffer) {
     return ValidOrDefault(physicsScene).OverlapCapsuleNonAlloc(point1, point2, radius, buffer, layerMask, triggers);
   });

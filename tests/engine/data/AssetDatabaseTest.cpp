@@ -266,6 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "AssetDatabase::Load(): a.json: root.children[1].overrides[1]: the object has no Marker component to "
                 "override\n"
                 "AssetDatabase::Load(): a.json: root.children[1].overrides[2]: unknown field 'sped'"},
+        BadCase{"override_of_unknown_type",
+                {{"a.json", R"({"type": "Template", "root": {"template": "s.json", "overrides": [
+                     {"type": "Spiner", "speed": 2}, {"type": "Settings"}]}})"},
+                 {"s.json", R"({"type": "Template", "root": {"components": [{"type": "Spinner"}]}})"}},
+                "a.json",
+                "AssetDatabase::Load(): a.json: root.overrides[0]: unknown type 'Spiner'\n"
+                "AssetDatabase::Load(): a.json: root.overrides[1]: the object has no Settings component to override"},
         BadCase{"overrides_without_template",
                 {{"a.json", R"({"type": "Template", "root": {"overrides": []}})"}},
                 "a.json",

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/data/AssetDatabase.h"
@@ -22,6 +23,19 @@ TEST(AssetValidatorTest, TheShippedAssetsAreValid) {
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_GE(result.files, 3u);
   EXPECT_EQ(result.badFiles, 0u);
+}
+
+TEST(AssetValidatorTest, AnEntryThatCannotBeCheckedIsAProblemAndTheRestIsStillChecked) {
+  ScratchFolder folder;
+  for (int i = 0; i < 20; ++i) folder.Write(fmt::format("f{:02}.json", i), R"({"type": "Template", "root": {}})");
+  folder.Write("sub/bad.json", R"({"type": "Tmplate"})");
+  fs::create_symlink(folder.Path() / "nowhere.json", folder.Path() / "dangling.json");
+  AssetValidator::Result result;
+  const auto problems = ValidateFolder(folder.Path(), result);
+  EXPECT_EQ(result.files, 22u) << "every entry is checked, whatever the order the folder lists them in";
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{"AssetDatabase::Load(): dangling.json: no such file in the assets folder",
+                                      "AssetDatabase::Load(): sub/bad.json: unknown type 'Tmplate'"}));
 }
 
 struct BrokenFile {

@@ -144,6 +144,15 @@ TEST_F(InstantiateTest, ReferencesMayNameAnAbstractBaseAndATemplateMayNameItself
   EXPECT_EQ(SpinnerOf(copy).shape.Get(), copy.GetComponent<Square>());
 }
 
+TEST_F(InstantiateTest, AnOverrideMayNameAnAbstractBaseOfTheComponent) {
+  folder.Write("square.json", R"({"type": "Template", "root": {"components": [{"type": "Square", "size": 2}]}})");
+  folder.Write("outer.json", R"({"type": "Template", "root": {"children": [
+      {"template": "square.json", "overrides": [{"type": "Shape", "size": 5}]}]}})");
+  Ref<Template> outer = database.Load<Template>("outer.json");
+  SceneObject& copy = Instantiate(outer);
+  EXPECT_EQ(Child(copy, 0).GetComponent<Square>()->Area(), 25.0f);
+}
+
 TEST_F(InstantiateTest, ACopyThatFailsHalfWayLeavesNothingBehind) {
   folder.Write("fragile.json", R"({"type": "Template", "root": {"children": [
       {"template": "pickup.json"}, {"children": [{"components": [{"type": "Fragile"}]}]}]}})");

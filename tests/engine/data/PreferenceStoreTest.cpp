@@ -147,6 +147,50 @@ TEST_F(PreferenceStoreTest, AnUnwritableFolderIsReportedOnceAndTheValuesStayInMe
   EXPECT_TRUE(store.HasUnsavedChanges());
 }
 
+TEST_F(PreferenceStoreTest, AStoreMayOutliveTheEngineItWasAttachedTo) {
+  {
+    PreferenceStore store(file, Collect());
+    {
+      Engine engine;
+      store.AttachTo(engine);
+      store.SetInt("level", 1);
+      engine.RunFrame(0.02);
+    }
+    store.SetInt("level", 2);
+    store.Detach();  // nothing to take off: the engine went first
+    store.AttachTo(*std::make_unique<Engine>());
+  }  // saved at exit, without touching the engines that are gone
+  EXPECT_EQ(PreferenceStore(file).GetInt("level"), 2);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(PreferenceStoreTest, TextThatIsNotUtf8IsRefusedAndTheRestStillSaves) {
+  {
+    PreferenceStore store(file, Collect());
+    store.SetString("name", "Ana");
+    EXPECT_TRUE(store.Save());
+    try {
+      store.SetString("name", "Jos\xE9");
+      FAIL() << "stored";
+    } catch (const FormatError& e) {
+      EXPECT_STREQ(e.what(), "PreferenceStore::SetString(): the value for 'name' is not UTF-8 text");
+    }
+    EXPECT_THROW(store.SetInt("bad\xFFkey", 1), FormatError);
+    EXPECT_EQ(store.GetString("name"), "Ana");
+    EXPECT_FALSE(store.HasKey("bad\xFFkey"));
+    store.SetInt("level", 3);
+    {
+      testsupport::AllocationScope allocations;
+      store.SetInt("level", 4);
+      EXPECT_EQ(allocations.Count(), 0u) << "a key already held is not checked again";
+    }
+  }  // saved at exit
+  PreferenceStore store(file, Collect());
+  EXPECT_EQ(store.GetString("name"), "Ana");
+  EXPECT_EQ(store.GetInt("level"), 4);
+  EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(PreferenceStoreTest, WritesAtTheEndOfAFrameThatChangedSomethingAndOnlyThen) {
   Engine engine;
   PreferenceStore store(file, Collect());

@@ -177,5 +177,17 @@ TEST_F(Physics2DQueryTest, WarmQueriesAllocateNothing) {
   EXPECT_EQ(scope.Count(), 0u);
 }
 
+TEST_F(Physics2DQueryTest, RaysMeetFlatAndSlightlyLongColliders) {
+  // A box flat in y is a line; a capsule a hair longer than wide is all but a circle.
+  Make<BoxCollider2D>("line", {5, 0, 0}).SetSize({0, 4});
+  Make<CapsuleCollider2D>("capsule", {5, 10, 0}).SetSize({1, 1.001f});
+  EXPECT_EQ(world.Raycast({0, 0.5f}, {1, 0}, all, hits), 1);
+  EXPECT_EQ(world.Raycast({0, 2.5f}, {1, 0}, all, hits), 0);
+  ASSERT_EQ(world.Raycast({0, 10}, {1, 0}, all, hits), 1);
+  EXPECT_NEAR(hits[0].distance, 4.5f, 1e-4f);
+  EXPECT_EQ(world.Raycast({0, 10.8f}, {1, 0}, all, hits), 0);
+  EXPECT_EQ(world.Raycast({0, 9.2f}, {1, 0}, all, hits), 0);
+}
+
 }  // namespace
 }  // namespace engine

@@ -209,5 +209,26 @@ TEST_F(PhysicsQueryTest, WarmQueriesAllocateNothing) {
   EXPECT_EQ(scope.Count(), 0u);
 }
 
+TEST_F(PhysicsQueryTest, OverlapsReportEveryColliderOfABody) {
+  // One body of two spheres 2 apart; a query box around both finds both, one around one finds that one.
+  SceneObject& pair = engine.CreateObject("pair");
+  pair.GetTransform().SetPosition({5, 3, 0});
+  auto& left = pair.AddComponent<SphereCollider>();
+  left.SetCenter({-1, 0, 0});
+  auto& right = pair.AddComponent<SphereCollider>();
+  right.SetCenter({1, 0, 0});
+  pair.AddComponent<Rigidbody>().SetUseGravity(false);
+  engine.RunFrame(0.02);
+  ASSERT_EQ(world.OverlapBoxNonAlloc({5, 3, 0}, {3, 1, 1}, glm::quat(1, 0, 0, 0), colliders), 2);
+  EXPECT_EQ(colliders[0].Get(), &left);
+  EXPECT_EQ(colliders[1].Get(), &right);
+  ASSERT_EQ(world.OverlapSphereNonAlloc({6, 3, 0}, 0.2f, colliders), 1);
+  EXPECT_EQ(colliders[0].Get(), &right);
+  // A cast starting over both reports both at distance 0.
+  ASSERT_EQ(world.BoxCastNonAlloc({5, 3, 0}, {3, 1, 1}, {0, 1, 0}, glm::quat(1, 0, 0, 0), hits, 1), 2);
+  EXPECT_EQ(hits[0].distance, 0.0f);
+  EXPECT_EQ(hits[1].distance, 0.0f);
+}
+
 }  // namespace
 }  // namespace engine

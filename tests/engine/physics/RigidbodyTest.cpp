@@ -4,6 +4,7 @@
 #include "engine/core/MathUtils.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
@@ -103,6 +104,24 @@ TEST_F(RigidbodyTest, LayersKeptApartByTheMatrixPassThroughEachOther) {
   EXPECT_NEAR(solid.Position().y, 0.5f, 0.02f);
 }
 
+TEST_F(RigidbodyTest, NewSettingsKeepApartLayersAlreadyInContact) {
+  Ground();
+  Rigidbody& ball = Ball({0, 0.5f, 0});
+  ball.GameObject().SetLayer(6);
+  Steps(20);
+  ASSERT_NEAR(ball.Position().y, 0.5f, 0.02f);
+  PhysicsSettings settings;
+  settings.SetLayersCollide(0, 6, false);
+  world.SetSettings(settings);
+  Steps(50);
+  EXPECT_LT(ball.Position().y, -2.0f);
+  world.SetSettings(PhysicsSettings{});
+  Rigidbody& second = Ball({3, 0.5f, 0});
+  second.GameObject().SetLayer(6);
+  Steps(20);
+  EXPECT_NEAR(second.Position().y, 0.5f, 0.02f);
+}
+
 struct ConstraintCase {
   RigidbodyConstraints constraints;
   glm::bvec3 positionFrozen;
@@ -184,6 +203,20 @@ TEST_F(RigidbodyTest, TeleportThroughTheTransformReachesTheBody) {
   EXPECT_NEAR(glm::length(body.Position() - glm::vec3(3, 4, 5)), 0.0f, 1e-5f);
 }
 
+TEST_F(RigidbodyTest, QueriesFindATeleportedBodyAtOnce) {
+  Rigidbody& body = Ball({0, 10, 0});
+  body.SetUseGravity(false);
+  Steps(1);
+  body.SetPosition({20, 10, 0});
+  RaycastHit hit;
+  ASSERT_TRUE(world.Raycast({20, 20, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+  EXPECT_FALSE(world.Raycast({0, 20, 0}, {0, -1, 0}, hit));
+  body.SetRotation(glm::angleAxis(0.5f, glm::vec3(0, 0, 1)));
+  ASSERT_TRUE(world.Raycast({20, 20, 0}, {0, -1, 0}, hit));
+  EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
+}
+
 TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformAndPushesADynamicOne) {
   SceneObject& pusher = engine.CreateObject("pusher");
   pusher.AddComponent<BoxCollider>().SetSize({1, 1, 1});
@@ -236,6 +269,20 @@ TEST_F(RigidbodyTest, MixedTriggerAndSolidCollidersOnOneBodyAreRefusedAndTheBody
   EXPECT_FALSE(box.IsTrigger());
   EXPECT_EQ(body.Colliders().size(), 2u);
   EXPECT_TRUE(body.InWorld());
+}
+
+TEST_F(RigidbodyTest, AKinematicMeshBodyRefusedAsDynamicStaysKinematicAndInTheWorld) {
+  SceneObject& object = engine.CreateObject("platform");
+  object.SetActive(false);
+  object.AddComponent<MeshCollider>().SetMesh({{-1, 0, -1}, {1, 0, -1}, {0, 0, 1}}, {0, 1, 2});
+  auto& body = object.AddComponent<Rigidbody>();
+  body.SetIsKinematic(true);
+  object.SetActive(true);
+  ASSERT_TRUE(body.InWorld());
+  EXPECT_THROW(body.SetIsKinematic(false), NotSupportedError);
+  EXPECT_TRUE(body.IsKinematic());
+  EXPECT_TRUE(body.InWorld());
+  EXPECT_EQ(body.Colliders().size(), 1u);
 }
 
 }  // namespace

@@ -179,5 +179,42 @@ TEST_F(TriggerContactTest, ABodyTriggerMeetingAStaticSolidReports) {
   EXPECT_GT(body.Position().x, 4.0f);                       // passed through
 }
 
+TEST_F(TriggerContactTest, EachColliderOfABodyEntersOnce) {
+  // A wide trigger box; the body's two spheres, side by side, come into it in the same step and stay.
+  SceneObject& zone = engine.CreateObject("zone");
+  zone.GetTransform().SetPosition({3.5f, 0, 0});
+  auto& box = zone.AddComponent<BoxCollider>();
+  box.SetSize({2, 2, 6});
+  box.SetIsTrigger(true);
+  zone.AddComponent<ContactLog>(log);
+  Rigidbody& mover = Mover(0);
+  auto& second = mover.GameObject().AddComponent<SphereCollider>();
+  second.SetCenter({0, 0, 1.5f});
+  Steps(20);  // 2 units along, inside from 1.5 on
+  EXPECT_EQ(log, (Log{"zone <- mover", "mover <- zone", "zone <- mover", "mover <- zone"}));
+}
+
+TEST_F(TriggerContactTest, ReshapingOrRescalingAStaticTriggerInContactIsNoNewContact) {
+  SphereCollider& pickup = Pickup("pickup", 1);
+  Rigidbody& mover = Mover(0);
+  mover.SetVelocity({0, 0, 0});
+  mover.GetTransform().SetPosition({1, 0, 0});
+  Steps(1);
+  ASSERT_EQ(log.size(), 2u);
+  pickup.SetRadius(0.6f);
+  Steps(1);
+  pickup.GetTransform().SetLocalScale(glm::vec3(1.2f));
+  Steps(1);
+  pickup.SetCenter({0.1f, 0, 0});
+  Steps(2);
+  EXPECT_EQ(log.size(), 2u);
+  // Moved away by its new shape, and back: a new contact.
+  pickup.SetCenter({5, 0, 0});
+  Steps(1);
+  pickup.SetCenter({0, 0, 0});
+  Steps(1);
+  EXPECT_EQ(log.size(), 4u);
+}
+
 }  // namespace
 }  // namespace engine

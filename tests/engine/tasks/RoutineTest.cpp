@@ -324,6 +324,44 @@ TEST_F(RoutineTest, RoutineStartedByADestroyedComponentNeverResumes) {
   EXPECT_TRUE(destroyed);
 }
 
+// Starts a routine on the given wait from its own destruction step; the routine outlives its owner.
+class Farewell : public Component {
+ public:
+  WaitInstruction wait;
+
+ protected:
+  void OnDestroy() override {
+    auto body = [](WaitInstruction instruction) -> Routine { co_await instruction; };
+    StartRoutine(*this, body(wait));
+  }
+};
+
+class OrphanedWaitTest : public RoutineTest, public ::testing::WithParamInterface<WaitInstruction> {};
+
+// The orphan is dropped when its wait comes due; that must not lose count of the routines still waiting on the
+// same kind.
+TEST_P(OrphanedWaitTest, OtherRoutinesOfTheSameWaitKeepResuming) {
+  Farewell& farewell = engine.CreateObject("farewell").AddComponent<Farewell>();
+  farewell.wait = GetParam();
+  int resumed = 0;
+  auto ticking = [&](WaitInstruction instruction) -> Routine {
+    for (;;) {
+      co_await instruction;
+      ++resumed;
+    }
+  };
+  engine.DestroyImmediate(farewell);  // its object stays active; its routine takes the lower slot
+  StartRoutine(*probe, ticking(GetParam()));
+  for (int i = 0; i < 5; ++i) engine.RunFrame(0.02);
+  EXPECT_EQ(resumed, 5);
+  EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OrphanedWaitTest,
+                         ::testing::Values(WaitInstruction::NextFrame(), WaitInstruction::Seconds(0),
+                                           WaitInstruction::RealSeconds(0), WaitInstruction::PhysicsStep(),
+                                           WaitInstruction::EndOfFrame()));
+
 TEST_F(RoutineTest, ErrorEscapingARoutineIsReportedWithItsOwner) {
   testsupport::ReportCapture reports;
   auto body = []() -> Routine {
@@ -381,6 +419,37 @@ TEST_F(RoutineTest, RoutinesOfPersistentObjectsSurviveASceneLoad) {
   engine.RunFrame(0.02);
   EXPECT_EQ(persistent, 3);
   EXPECT_EQ(scene, 1);
+}
+
+// Runs a callback from its enable step.
+class OnEnableHook : public Component {
+ public:
+  std::function<void(OnEnableHook&)> atEnable;
+
+ protected:
+  void OnEnable() override {
+    if (atEnable) std::exchange(atEnable, nullptr)(*this);
+  }
+};
+
+// A scene load asked for during a frame happens before that frame is drawn, so the frame's end is still to come.
+TEST_F(RoutineTest, EndOfFrameWaitStartedByASceneLoadedDuringAFrameCompletesAtThatFramesEnd) {
+  engine.MarkPersistent(probe->GameObject());
+  std::optional<Moment> done;
+  probe->atFirstFrame = [&](Probe&) {
+    engine.LoadScene("next", [&](Engine& e) {
+      e.CreateObject("greeter").AddComponent<OnEnableHook>().atEnable = [&](OnEnableHook& hook) {
+        auto body = [&]() -> Routine {
+          co_await WaitInstruction::EndOfFrame();
+          done = Now();
+        };
+        StartRoutine(hook, body());
+      };
+    });
+  };
+  engine.RunFrame(0.02);
+  EXPECT_EQ(engine.SceneName(), "next");
+  EXPECT_EQ(done, (Moment{1, kEnd}));
 }
 
 TEST_F(RoutineTest, SuspendedFramesAreDestroyedWhenTheEngineShutsDown) {

@@ -188,6 +188,32 @@ TEST(TaskTest, AbandonedSourceDestroysTheFramesAwaitingIt) {
   EXPECT_FALSE(outer.IsCompleted());  // it never completes
 }
 
+// Nothing can complete the task any more, so a frame that begins to wait for it later is reclaimed at once too.
+TEST(TaskTest, FrameThatAwaitsAnAlreadyAbandonedTaskIsDestroyed) {
+  bool destroyed = false, outerDestroyed = false, reachedEnd = false;
+  Task<> abandoned;
+  {
+    TaskCompletionSource<> source;
+    abandoned = source.GetTask();
+  }
+  auto body = [&]() -> Task<> {
+    DestroyFlag flag{&destroyed};
+    co_await abandoned;
+    reachedEnd = true;
+  };
+  auto chain = [&](Task<> awaited) -> Task<> {
+    DestroyFlag flag{&outerDestroyed};
+    co_await awaited;
+    reachedEnd = true;
+  };
+  Task<> task = chain(body());
+  EXPECT_TRUE(destroyed);
+  EXPECT_TRUE(outerDestroyed);  // the reclaimed frame's own task is abandoned in turn
+  EXPECT_FALSE(reachedEnd);
+  EXPECT_FALSE(task.IsCompleted());
+  EXPECT_FALSE(abandoned.IsCompleted());
+}
+
 TEST(TaskTest, AwaitingCodeMayDestroyTheSourceThatResumedIt) {
   auto source = std::make_unique<TaskCompletionSource<int>>();
   std::vector<int> log;

@@ -244,6 +244,14 @@ TEST_F(PhysicsUtilsTest, WarmQueriesAllocateNoResultStorage) {
 
 TEST_F(PhysicsUtilsTest, ABadTriggerModeIsRefused) {
   EXPECT_THROW(PhysicsUtils::OverlapSphereNonAlloc({0, 0, 0}, 1.0f, -1, 3), engine::InvalidOperationError);
+  try {
+    PhysicsUtils::SphereCastNonAlloc({0, 0, 0}, 1.0f, {1, 0, 0}, 10, -5, -1);
+    FAIL() << "no error";
+  } catch (const engine::InvalidOperationError& error) {
+    EXPECT_STREQ(error.what(),
+                 "PhysicsUtils::SphereCastNonAlloc(): queryTriggerInteraction -1 is not 0 (global), 1 (ignore) or 2 "
+                 "(report)");
+  }
 }
 
 }  // namespace
