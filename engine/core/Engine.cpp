@@ -13,21 +13,17 @@ namespace engine {
 
 namespace {
 
+// Live engines in the order made; the last is the current one.
+std::vector<Engine*>& LiveEngines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
+
 Engine* current = nullptr;
 
 std::vector<std::function<void(Engine&)>>& BeforeFirstSceneHooks() {
   static std::vector<std::function<void(Engine&)>> hooks;
   return hooks;
-}
-
-// Runs one lifecycle step; an error is reported with the component's name and the frame goes on.
-template <class F>
-void SafeCall(Component& component, F&& step) {
-  try {
-    step();
-  } catch (...) {
-    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
-  }
 }
 
 // Rounding slack when comparing accumulated seconds, far below any step length.
@@ -48,7 +44,7 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
   if (!(settings_.timeScale >= 0.0) || !std::isfinite(settings_.timeScale)) {
     throw InvalidOperationError(fmt::format("Engine: timeScale must be >= 0, got {}", settings_.timeScale));
   }
-  previous_ = current;
+  LiveEngines().push_back(this);
   current = this;
 }
 
@@ -57,7 +53,9 @@ Engine::~Engine() {
   componentDestroyQueue_.clear();
   while (!roots_.empty()) DestroyNow(roots_.back()->GameObject());
   while (!systems_.empty()) systems_.pop_back();
-  if (current == this) current = previous_;
+  // Engines may go in any order; the latest made of those left becomes current.
+  std::erase(LiveEngines(), this);
+  current = LiveEngines().empty() ? nullptr : LiveEngines().back();
 }
 
 Engine& Engine::Current() {
@@ -87,6 +85,17 @@ void Engine::RemoveRoot(Transform& transform) { std::erase(roots_, &transform); 
 void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GameObject().persistent_ = true; }
 
 // ---- Lifecycle ----
+
+template <class F>
+void Engine::RunStep(Component& component, F&& step) {
+  ++stepDepth_;
+  try {
+    step();
+  } catch (...) {
+    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
+  }
+  --stepDepth_;
+}
 
 std::vector<Component*>& Engine::Scratch() {
   if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
@@ -134,7 +143,7 @@ void Engine::Awaken(std::vector<Component*>& components) {
     if (component->created_ || component->inBuild_ || component->destroyRequested_) continue;
     if (!component->GameObject().ActiveInHierarchy()) continue;
     component->created_ = true;
-    SafeCall(*component, [component] { component->OnCreate(); });
+    RunStep(*component, [component] { component->OnCreate(); });
   }
   for (Component* component : components) {
     if (!component->created_ || !component->enabled_ || component->enableCalled_) continue;
@@ -157,6 +166,8 @@ void Engine::ActivationChanged(SceneObject& root, bool active) {
     Awaken(list);
   } else {
     for (Component* component : list) {
+      // A switch-off step may have made the object active again; its components then stay on.
+      if (component->GameObject().ActiveInHierarchy()) continue;
       NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
@@ -169,13 +180,13 @@ void Engine::EnableComponent(Component& component) {
   component.enableCalled_ = true;
   AddToStepLists(component);
   QueueFirstFrame(component);
-  SafeCall(component, [&component] { component.OnEnable(); });
+  RunStep(component, [&component] { component.OnEnable(); });
 }
 
 void Engine::DisableComponent(Component& component) {
   component.enableCalled_ = false;
   RemoveFromStepLists(component);
-  SafeCall(component, [&component] { component.OnDisable(); });
+  RunStep(component, [&component] { component.OnDisable(); });
 }
 
 void Engine::NotifyComponentStopped(Component& component) {
@@ -199,7 +210,7 @@ void Engine::RunPendingFirstFrames() {
       // One disabled before its first frame gets it when it is enabled again.
       if (component->started_ || !component->enableCalled_) continue;
       component->started_ = true;
-      SafeCall(*component, [component] { component->OnFirstFrame(); });
+      RunStep(*component, [component] { component->OnFirstFrame(); });
     }
     runningFirstFrame_.clear();
   }
@@ -231,26 +242,31 @@ void Engine::RemoveFromStepLists(Component& component) {
   for (int list = 0; list < kStepLists; ++list) RemoveFromStepList(component, static_cast<StepList>(list));
 }
 
+void Engine::CompactStepList(StepList list) {
+  StepListState& state = stepLists_[list];
+  if (state.walking != 0 || !state.holes) return;
+  auto& components = state.components;
+  std::size_t kept = 0;
+  for (Component* component : components) {
+    if (!component) continue;
+    component->stepIndex_[list] = static_cast<int>(kept);
+    components[kept++] = component;
+  }
+  components.resize(kept);
+  state.holes = false;
+}
+
 void Engine::StepAll(StepList list) {
   StepListState& state = stepLists_[list];
   auto& components = state.components;
-  if (state.walking == 0 && state.holes) {
-    std::size_t kept = 0;
-    for (Component* component : components) {
-      if (!component) continue;
-      component->stepIndex_[list] = static_cast<int>(kept);
-      components[kept++] = component;
-    }
-    components.resize(kept);
-    state.holes = false;
-  }
+  CompactStepList(list);
   ++state.walking;
   // Components enabled during the walk are appended past `count` and start next time.
   const std::size_t count = components.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* component = components[i];
     if (!component || !component->started_) continue;
-    SafeCall(*component, [component, list] {
+    RunStep(*component, [component, list] {
       switch (list) {
         case kPhysicsList:
           component->OnPhysicsStep();
@@ -271,7 +287,8 @@ void Engine::StepAll(StepList list) {
 // ---- Destruction ----
 
 void Engine::Destroy(SceneObject& object) {
-  if (object.destroyRequested_) return;
+  // Marked through an ancestor only: queue it too, so the request holds if it is moved out of that subtree.
+  if (object.destroyRequested_ && IsQueuedForDestroy(object)) return;
   auto mark = [](auto& self, SceneObject& o) -> void {
     o.destroyRequested_ = true;
     for (Transform* child : o.transform_.children_) self(self, child->GameObject());
@@ -284,6 +301,26 @@ void Engine::Destroy(Component& component) {
   if (component.destroyRequested_) return;
   component.destroyRequested_ = true;
   componentDestroyQueue_.emplace_back(component);
+}
+
+bool Engine::IsQueuedForDestroy(const SceneObject& object) const {
+  return std::any_of(destroyQueue_.begin(), destroyQueue_.end(),
+                     [&](const Ref<SceneObject>& ref) { return ref.Get() == &object; });
+}
+
+void Engine::UpdateDestroyRequested(SceneObject& object) {
+  // Collected by a destruction under way: it goes regardless of where the steps move it.
+  if (object.dying_) return;
+  // Only a stale mark is cleared; an object moved under a doomed parent goes with it anyway at the frame's end.
+  if (!object.destroyRequested_) return;
+  const Transform* parent = object.transform_.parent_;
+  const bool doomed = (parent && parent->GameObject().destroyRequested_) || IsQueuedForDestroy(object);
+  if (doomed) return;
+  auto mark = [&](auto& self, SceneObject& o, bool parentDoomed) -> void {
+    o.destroyRequested_ = parentDoomed || IsQueuedForDestroy(o);
+    for (Transform* child : o.transform_.children_) self(self, child->GameObject(), o.destroyRequested_);
+  };
+  mark(mark, object, doomed);
 }
 
 void Engine::DestroyImmediate(SceneObject& object) { DestroyNow(object); }
@@ -314,7 +351,7 @@ void Engine::DestroyComponentNow(Component& component) {
   component.destroyRequested_ = true;
   NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
-  if (component.created_) SafeCall(component, [&component] { component.OnDestroy(); });
+  if (component.created_) RunStep(component, [&component] { component.OnDestroy(); });
   RemoveFromStepLists(component);
   auto& owned = component.owner_->components_;
   const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
@@ -326,6 +363,7 @@ void Engine::DestroyNow(SceneObject& root) {
   std::vector<Ref<SceneObject>> order;
   auto collect = [&](auto& self, SceneObject& object) -> void {
     object.destroyRequested_ = true;
+    object.dying_ = true;
     for (Transform* child : object.transform_.children_) self(self, child->GameObject());
     order.emplace_back(object);
   };
@@ -347,7 +385,7 @@ void Engine::DestroyNow(SceneObject& root) {
     for (const auto& component : object->components_) {
       if (component->created_) {
         Component* c = component.get();
-        SafeCall(*c, [c] { c->OnDestroy(); });
+        RunStep(*c, [c] { c->OnDestroy(); });
       }
     }
   }
@@ -382,7 +420,7 @@ void Engine::AddBeforeFirstSceneHook(std::function<void(Engine&)> hook) {
 }
 
 void Engine::LoadScene(std::string name, SceneBuilder builder) {
-  if (inFrame_) {
+  if (inFrame_ || stepDepth_ > 0 || buildDepth_ > 0) {
     loadPending_ = true;
     pendingSceneName_ = std::move(name);
     pendingSceneBuilder_ = std::move(builder);
@@ -466,6 +504,8 @@ void Engine::RunFrame(double dt) {
   time_ += deltaTime_;
   accumulator_ += deltaTime_;
 
+  // A list that is not walked this frame (physics with time stopped) must not gather removed slots.
+  for (int list = 0; list < kStepLists; ++list) CompactStepList(static_cast<StepList>(list));
   RunPendingFirstFrames();
   while (accumulator_ + kTimeEpsilon >= settings_.fixedDeltaTime) {
     accumulator_ -= settings_.fixedDeltaTime;
@@ -486,7 +526,14 @@ void Engine::RunFrame(double dt) {
   if (loadPending_) {
     loadPending_ = false;
     inFrame_ = false;
-    DoLoadScene(std::exchange(pendingSceneName_, {}), std::exchange(pendingSceneBuilder_, {}));
+    std::string name = std::exchange(pendingSceneName_, {});
+    const std::string owner = fmt::format("Engine::LoadScene(): '{}'", name);
+    // Whoever asked cannot catch a failing builder here; report it and finish the frame.
+    try {
+      DoLoadScene(std::move(name), std::exchange(pendingSceneBuilder_, {}));
+    } catch (...) {
+      ReportUnhandledError(owner, std::current_exception());
+    }
     inFrame_ = true;
   }
   RunPhase(Phase::Draw);
@@ -496,6 +543,7 @@ void Engine::RunFrame(double dt) {
 void Engine::RunFor(double seconds, double frameDt) {
   if (!(frameDt > 0.0))
     throw InvalidOperationError(fmt::format("Engine::RunFor(): frameDt must be > 0, got {}", frameDt));
+  if (!(seconds > 0.0)) return;  // also NaN, which would make the frame count below undefined
   const auto frames = static_cast<std::uint64_t>(std::ceil(seconds / frameDt - kTimeEpsilon));
   for (std::uint64_t i = 0; i < frames; ++i) RunFrame(frameDt);
 }

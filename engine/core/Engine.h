@@ -87,8 +87,9 @@ class Engine {
   };
 
   // Unloads the current scene (every root not marked persistent) and builds the next one inside a build scope.
-  // Asked for during a frame, it happens after that frame's end-of-frame destruction. Before the first scene,
-  // the before-first-scene hooks run.
+  // Asked for during a frame, it happens after that frame's end-of-frame destruction; asked for by a lifecycle
+  // step or a scene builder outside a frame, after the next frame's, so the steps running never see their
+  // objects go. Before the first scene, the before-first-scene hooks run.
   void LoadScene(std::string name, SceneBuilder builder);
   const std::string& SceneName() const { return sceneName_; }
   // Run once by every engine before its first scene loads, in the order added.
@@ -143,6 +144,12 @@ class Engine {
   void EnableComponent(Component& component);
   void DisableComponent(Component& component);
   void NotifyComponentStopped(Component& component);
+  // Runs one lifecycle step; an error is reported with the component's name and the frame goes on.
+  template <class F>
+  void RunStep(Component& component, F&& step);
+  // After a re-parent out of a subtree given to Destroy: clears the marks of what no longer goes with it.
+  void UpdateDestroyRequested(SceneObject& object);
+  bool IsQueuedForDestroy(const SceneObject& object) const;
   void QueueFirstFrame(Component& component);
   void RunPendingFirstFrames();
   // The steps the engine calls on every enabled component: a list each.
@@ -152,6 +159,8 @@ class Engine {
   void AddToStepLists(Component& component);
   void RemoveFromStepLists(Component& component);
   void RemoveFromStepList(Component& component, StepList list);
+  // Closes up removed slots; only while the list is not being walked.
+  void CompactStepList(StepList list);
   void ProcessDestroyQueue();
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
@@ -165,7 +174,6 @@ class Engine {
   void RemoveRoot(Transform& transform);
 
   EngineSettings settings_;
-  Engine* previous_ = nullptr;
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
@@ -184,6 +192,7 @@ class Engine {
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<Ref<Component>> built_;  // components waiting for the end of the build scope
   int buildDepth_ = 0;
+  int stepDepth_ = 0;                            // lifecycle steps running, nested
   std::deque<std::vector<Component*>> scratch_;  // a deque: nested walks keep their lists in place
   std::size_t scratchDepth_ = 0;
 

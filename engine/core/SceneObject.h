@@ -75,6 +75,7 @@ class SceneObject final : public Object {
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool destroyRequested_ = false;
+  bool dying_ = false;           // collected by a destruction that is running; freed before it returns
   std::size_t engineIndex_ = 0;  // slot in the engine's object list
 };
 

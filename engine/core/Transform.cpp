@@ -167,6 +167,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
   }
   MarkChanged();
+  engine.UpdateDestroyRequested(owner);
 
   const bool active = owner.ActiveSelf() && (!parent_ || parent_->owner_->ActiveInHierarchy());
   if (active != owner.ActiveInHierarchy()) engine.ActivationChanged(owner, active);

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,33 @@ TEST(EngineTimeTest, SteadyFrameAllocatesNothing) {
   engine.RunFrame(1.0 / 60.0);
   testsupport::AllocationScope scope;
   for (int i = 0; i < 100; ++i) engine.RunFrame(1.0 / 60.0);
+  EXPECT_EQ(scope.Count(), 0u);
+}
+
+TEST(EngineTimeTest, RunForWithNoTimeRunsNoFrames) {
+  Engine engine;
+  for (double seconds : {0.0, -1.0, -1e300, std::nan("")}) engine.RunFor(seconds);
+  EXPECT_EQ(engine.FrameCount(), 0u);
+}
+
+TEST(EngineTimeTest, TogglingAComponentWhilePausedAllocatesNothing) {
+  // With time stopped no physics step runs; switching a physics-stepped component off and on must not pile up
+  // slots in the physics list.
+  struct Stepper : Component {
+    void OnPhysicsStep() override {}
+  };
+  struct Toggler : Component {
+    Component* other = nullptr;
+    void OnFrame() override { other->SetEnabled(!other->Enabled()); }
+  };
+  Engine engine;
+  engine.SetTimeScale(0.0);
+  SceneObject& object = engine.CreateObject("o");
+  Stepper& stepper = object.AddComponent<Stepper>();
+  object.AddComponent<Toggler>().other = &stepper;
+  for (int i = 0; i < 10; ++i) engine.RunFrame(1.0 / 60.0);
+  testsupport::AllocationScope scope;
+  for (int i = 0; i < 2000; ++i) engine.RunFrame(1.0 / 60.0);
   EXPECT_EQ(scope.Count(), 0u);
 }
 

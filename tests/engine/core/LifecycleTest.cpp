@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ class Recorder : public Component {
   explicit Recorder(std::vector<std::string>& log) : log_(log) {}
   std::function<void(Recorder&)> onFrame;
   std::function<void(Recorder&)> onCreate;
+  std::function<void(Recorder&)> onDisable;
 
  protected:
   void OnCreate() override {
@@ -23,7 +25,10 @@ class Recorder : public Component {
     if (onCreate) onCreate(*this);
   }
   void OnEnable() override { Log("Enable"); }
-  void OnDisable() override { Log("Disable"); }
+  void OnDisable() override {
+    Log("Disable");
+    if (onDisable) onDisable(*this);
+  }
   void OnFirstFrame() override { Log("FirstFrame"); }
   void OnFrame() override {
     Log("Frame");
@@ -320,6 +325,108 @@ TEST_F(LifecycleTest, LookupsFollowTheHierarchy) {
   on.GetComponents(onOwn);
   EXPECT_EQ(onOwn.size(), 2u);
   EXPECT_EQ(onOwn[0], &shown);
+}
+
+TEST_F(LifecycleTest, SwitchOffStepThatReactivatesLeavesTheSubtreeEnabled) {
+  Recorder& parent = Make("p");
+  Recorder& child = Make("c", &parent.GetTransform());
+  parent.onDisable = [](Recorder& self) {
+    self.onDisable = nullptr;
+    self.GameObject().SetActive(true);
+  };
+  Take();
+  parent.GameObject().SetActive(false);
+  EXPECT_EQ(Take(), (Log{"p.Disable", "p.Enable"}));
+  EXPECT_TRUE(child.GameObject().ActiveInHierarchy());
+  EXPECT_TRUE(child.IsActiveAndEnabled());
+  engine.RunFrame(0.01);
+  // p was enabled again after c, so it now steps after c.
+  EXPECT_EQ(Take(), (Log{"p.FirstFrame", "c.FirstFrame", "c.Frame", "p.Frame", "c.AfterFrame", "p.AfterFrame"}));
+}
+
+TEST_F(LifecycleTest, ChildMovedOutOfADoomedParentSurvivesAndCanBeDestroyedLater) {
+  Recorder& parent = Make("p");
+  Recorder& child = Make("c", &parent.GetTransform());
+  Ref<SceneObject> childRef(child.GameObject());
+  Take();
+  engine.Destroy(parent.GameObject());
+  child.GetTransform().SetParent(nullptr);
+  EXPECT_FALSE(child.GameObject().IsDestroyRequested());
+  engine.RunFrame(0.01);
+  ASSERT_TRUE(childRef != nullptr);
+  EXPECT_NO_THROW(childRef->AddComponent<Recorder>(log));
+  engine.Destroy(*childRef);
+  engine.RunFrame(0.01);
+  EXPECT_TRUE(childRef == nullptr);
+}
+
+TEST_F(LifecycleTest, ChildGivenToDestroyItselfGoesEvenWhenMovedOut) {
+  Recorder& parent = Make("p");
+  Recorder& child = Make("c", &parent.GetTransform());
+  Ref<SceneObject> childRef(child.GameObject());
+  engine.Destroy(parent.GameObject());
+  engine.Destroy(child.GameObject());
+  child.GetTransform().SetParent(nullptr);
+  EXPECT_TRUE(child.GameObject().IsDestroyRequested());
+  engine.RunFrame(0.01);
+  EXPECT_TRUE(childRef == nullptr);
+}
+
+TEST_F(LifecycleTest, ObjectMovedUnderADoomedParentGoesWithIt) {
+  Recorder& parent = Make("p");
+  Recorder& stray = Make("s");
+  Ref<SceneObject> strayRef(stray.GameObject());
+  engine.Destroy(parent.GameObject());
+  stray.GetTransform().SetParent(&parent.GetTransform());
+  engine.RunFrame(0.01);
+  EXPECT_TRUE(strayRef == nullptr);
+}
+
+TEST_F(LifecycleTest, SceneLoadAskedForByACreationStepWaitsForTheNextFrameEnd) {
+  engine.LoadScene("boot", [&](Engine&) {
+    Recorder& a = Make("a");
+    a.onCreate = [&](Recorder&) { engine.LoadScene("game", [&](Engine&) { Make("g"); }); };
+    Make("b");
+  });
+  // The boot scene is wired up completely; the load it asked for has not torn it down mid-way.
+  EXPECT_EQ(engine.SceneName(), "boot");
+  EXPECT_EQ(Take(), (Log{"a.Create", "b.Create", "a.Enable", "b.Enable"}));
+  engine.RunFrame(0.01);
+  EXPECT_EQ(engine.SceneName(), "game");
+  EXPECT_EQ(Take(), (Log{"a.FirstFrame", "b.FirstFrame", "a.Frame", "b.Frame", "a.AfterFrame", "b.AfterFrame",
+                         "a.Disable", "a.Destroy", "b.Disable", "b.Destroy", "g.Create", "g.Enable"}));
+}
+
+TEST_F(LifecycleTest, FailingSceneBuilderAskedForDuringAFrameIsReportedAndTheFrameEnds) {
+  testsupport::ReportCapture reports;
+  Recorder& a = Make("a");
+  a.onFrame = [&](Recorder& self) {
+    self.onFrame = nullptr;
+    engine.LoadScene("broken", [&](Engine&) {
+      Make("half");
+      throw FormatError("level.json: bad segment");
+    });
+  };
+  bool drawn = false;
+  engine.AddPhaseHook(Engine::Phase::EndOfFrame, [&] { drawn = true; });
+  EXPECT_NO_THROW(engine.RunFrame(0.01));
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(reports.lines, (std::vector<std::string>{"Engine::LoadScene(): 'broken': level.json: bad segment"}));
+  // What the builder made before failing is still wired up.
+  EXPECT_EQ(engine.SceneName(), "broken");
+  ASSERT_EQ(engine.Roots().size(), 1u);
+  EXPECT_EQ(engine.Roots()[0]->GameObject().Name(), "half");
+}
+
+TEST(EngineCurrentTest, DestroyingEnginesOutOfOrderNeverLeavesADanglingCurrent) {
+  auto first = std::make_unique<Engine>();
+  auto second = std::make_unique<Engine>();
+  EXPECT_EQ(&Engine::Current(), second.get());
+  first.reset();
+  EXPECT_EQ(&Engine::Current(), second.get());
+  second.reset();
+  EXPECT_EQ(Engine::CurrentOrNull(), nullptr);
+  EXPECT_THROW(Engine::Current(), InvalidOperationError);
 }
 
 }  // namespace

@@ -436,13 +436,14 @@ class OnEnableHook : public Component {
 TEST_F(RoutineTest, EndOfFrameWaitStartedByASceneLoadedDuringAFrameCompletesAtThatFramesEnd) {
   engine.MarkPersistent(probe->GameObject());
   std::optional<Moment> done;
+  // Lives as long as the test: the suspended routine reads its captures through it.
+  auto body = [&]() -> Routine {
+    co_await WaitInstruction::EndOfFrame();
+    done = Now();
+  };
   probe->atFirstFrame = [&](Probe&) {
     engine.LoadScene("next", [&](Engine& e) {
       e.CreateObject("greeter").AddComponent<OnEnableHook>().atEnable = [&](OnEnableHook& hook) {
-        auto body = [&]() -> Routine {
-          co_await WaitInstruction::EndOfFrame();
-          done = Now();
-        };
         StartRoutine(hook, body());
       };
     });
