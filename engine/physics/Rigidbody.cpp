@@ -22,6 +22,19 @@ using bullet::ToGlm;
 
 namespace {
 
+// The axes the constraints freeze: of position, or of rotation.
+glm::bvec3 FrozenAxes(RigidbodyConstraints constraints, bool rotation) {
+  using C = RigidbodyConstraints;
+  return rotation ? glm::bvec3(HasAny(constraints, C::FreezeRotationX), HasAny(constraints, C::FreezeRotationY),
+                               HasAny(constraints, C::FreezeRotationZ))
+                  : glm::bvec3(HasAny(constraints, C::FreezePositionX), HasAny(constraints, C::FreezePositionY),
+                               HasAny(constraints, C::FreezePositionZ));
+}
+
+glm::vec3 ZeroFrozen(const glm::vec3& v, const glm::bvec3& frozen) {
+  return glm::vec3(frozen.x ? 0.0f : v.x, frozen.y ? 0.0f : v.y, frozen.z ? 0.0f : v.z);
+}
+
 bool IsFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void CheckFinite(const Rigidbody& body, const char* operation, const glm::vec3& v) {
@@ -131,15 +144,12 @@ void Rigidbody::ApplyGravity() {
 }
 
 void Rigidbody::ApplyFactors() {
-  using C = RigidbodyConstraints;
-  const btVector3 linear(HasAny(constraints_, C::FreezePositionX) ? 0 : 1,
-                         HasAny(constraints_, C::FreezePositionY) ? 0 : 1,
-                         HasAny(constraints_, C::FreezePositionZ) ? 0 : 1);
-  const btVector3 angular(HasAny(constraints_, C::FreezeRotationX) ? 0 : 1,
-                          HasAny(constraints_, C::FreezeRotationY) ? 0 : 1,
-                          HasAny(constraints_, C::FreezeRotationZ) ? 0 : 1);
-  velocity_ *= ToGlm(linear);
-  angularVelocity_ *= ToGlm(angular);
+  const glm::bvec3 frozenPosition = FrozenAxes(constraints_, false);
+  const glm::bvec3 frozenRotation = FrozenAxes(constraints_, true);
+  const btVector3 linear = ToBt(ZeroFrozen(glm::vec3(1.0f), frozenPosition));
+  const btVector3 angular = ToBt(ZeroFrozen(glm::vec3(1.0f), frozenRotation));
+  velocity_ = ZeroFrozen(velocity_, frozenPosition);
+  angularVelocity_ = ZeroFrozen(angularVelocity_, frozenRotation);
   if (!body_) return;
   body_->setLinearFactor(linear);
   body_->setAngularFactor(angular);
@@ -155,10 +165,7 @@ glm::vec3 Rigidbody::Velocity() const {
 
 void Rigidbody::SetVelocity(const glm::vec3& velocity) {
   CheckFinite(*this, "SetVelocity", velocity);
-  using C = RigidbodyConstraints;
-  velocity_ = glm::vec3(HasAny(constraints_, C::FreezePositionX) ? 0.0f : velocity.x,
-                        HasAny(constraints_, C::FreezePositionY) ? 0.0f : velocity.y,
-                        HasAny(constraints_, C::FreezePositionZ) ? 0.0f : velocity.z);
+  velocity_ = ZeroFrozen(velocity, FrozenAxes(constraints_, false));
   if (body_ && !isKinematic_) body_->setLinearVelocity(ToBt(velocity_));
 }
 
@@ -169,10 +176,7 @@ glm::vec3 Rigidbody::AngularVelocity() const {
 
 void Rigidbody::SetAngularVelocity(const glm::vec3& velocity) {
   CheckFinite(*this, "SetAngularVelocity", velocity);
-  using C = RigidbodyConstraints;
-  angularVelocity_ = glm::vec3(HasAny(constraints_, C::FreezeRotationX) ? 0.0f : velocity.x,
-                               HasAny(constraints_, C::FreezeRotationY) ? 0.0f : velocity.y,
-                               HasAny(constraints_, C::FreezeRotationZ) ? 0.0f : velocity.z);
+  angularVelocity_ = ZeroFrozen(velocity, FrozenAxes(constraints_, true));
   if (body_ && !isKinematic_) body_->setAngularVelocity(ToBt(angularVelocity_));
 }
 
