@@ -25,7 +25,7 @@ class Component : public Object {
  public:
   Component() = default;
 
-  SceneObject& GameObject() const { return *owner_; }
+  SceneObject& GetSceneObject() const { return *owner_; }
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 

@@ -51,7 +51,7 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
 Engine::~Engine() {
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
-  while (!roots_.empty()) DestroyNow(roots_.back()->GameObject());
+  while (!roots_.empty()) DestroyNow(roots_.back()->GetSceneObject());
   while (!systems_.empty()) systems_.pop_back();
   // Engines may go in any order; the latest made of those left becomes current.
   std::erase(LiveEngines(), this);
@@ -82,7 +82,7 @@ void Engine::AddRoot(Transform& transform) { roots_.push_back(&transform); }
 
 void Engine::RemoveRoot(Transform& transform) { std::erase(roots_, &transform); }
 
-void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GameObject().persistent_ = true; }
+void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GetSceneObject().persistent_ = true; }
 
 // ---- Lifecycle ----
 
@@ -129,7 +129,7 @@ void Engine::OnComponentAdded(Component& component) {
     built_.emplace_back(component);
     return;
   }
-  if (!component.GameObject().ActiveInHierarchy()) return;
+  if (!component.GetSceneObject().ActiveInHierarchy()) return;
   auto& list = Scratch();
   list.push_back(&component);
   Awaken(list);
@@ -141,13 +141,13 @@ void Engine::OnComponentAdded(Component& component) {
 void Engine::Awaken(std::vector<Component*>& components) {
   for (Component* component : components) {
     if (component->created_ || component->inBuild_ || component->destroyRequested_) continue;
-    if (!component->GameObject().ActiveInHierarchy()) continue;
+    if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     component->created_ = true;
     RunStep(*component, [component] { component->OnCreate(); });
   }
   for (Component* component : components) {
     if (!component->created_ || !component->enabled_ || component->enableCalled_) continue;
-    if (!component->GameObject().ActiveInHierarchy()) continue;
+    if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     EnableComponent(*component);
   }
 }
@@ -159,7 +159,7 @@ void Engine::ActivationChanged(SceneObject& root, bool active) {
     if (&object != &root && !object.activeSelf_) return;
     object.activeInHierarchy_ = active;
     for (const auto& component : object.components_) list.push_back(component.get());
-    for (Transform* child : object.transform_.children_) self(self, child->GameObject());
+    for (Transform* child : object.transform_.children_) self(self, child->GetSceneObject());
   };
   walk(walk, root);
   if (active) {
@@ -167,7 +167,7 @@ void Engine::ActivationChanged(SceneObject& root, bool active) {
   } else {
     for (Component* component : list) {
       // A switch-off step may have made the object active again; its components then stay on.
-      if (component->GameObject().ActiveInHierarchy()) continue;
+      if (component->GetSceneObject().ActiveInHierarchy()) continue;
       NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
@@ -291,7 +291,7 @@ void Engine::Destroy(SceneObject& object) {
   if (object.destroyRequested_ && IsQueuedForDestroy(object)) return;
   auto mark = [](auto& self, SceneObject& o) -> void {
     o.destroyRequested_ = true;
-    for (Transform* child : o.transform_.children_) self(self, child->GameObject());
+    for (Transform* child : o.transform_.children_) self(self, child->GetSceneObject());
   };
   mark(mark, object);
   destroyQueue_.emplace_back(object);
@@ -314,11 +314,11 @@ void Engine::UpdateDestroyRequested(SceneObject& object) {
   // Only a stale mark is cleared; an object moved under a doomed parent goes with it anyway at the frame's end.
   if (!object.destroyRequested_) return;
   const Transform* parent = object.transform_.parent_;
-  const bool doomed = (parent && parent->GameObject().destroyRequested_) || IsQueuedForDestroy(object);
+  const bool doomed = (parent && parent->GetSceneObject().destroyRequested_) || IsQueuedForDestroy(object);
   if (doomed) return;
   auto mark = [&](auto& self, SceneObject& o, bool parentDoomed) -> void {
     o.destroyRequested_ = parentDoomed || IsQueuedForDestroy(o);
-    for (Transform* child : o.transform_.children_) self(self, child->GameObject(), o.destroyRequested_);
+    for (Transform* child : o.transform_.children_) self(self, child->GetSceneObject(), o.destroyRequested_);
   };
   mark(mark, object, doomed);
 }
@@ -364,7 +364,7 @@ void Engine::DestroyNow(SceneObject& root) {
   auto collect = [&](auto& self, SceneObject& object) -> void {
     object.destroyRequested_ = true;
     object.dying_ = true;
-    for (Transform* child : object.transform_.children_) self(self, child->GameObject());
+    for (Transform* child : object.transform_.children_) self(self, child->GetSceneObject());
     order.emplace_back(object);
   };
   collect(collect, root);
@@ -393,7 +393,7 @@ void Engine::DestroyNow(SceneObject& root) {
     SceneObject* object = ref.Get();
     if (!object) continue;
     // Objects moved under this one by a destruction step go with it.
-    while (!object->transform_.children_.empty()) DestroyNow(object->transform_.children_.back()->GameObject());
+    while (!object->transform_.children_.empty()) DestroyNow(object->transform_.children_.back()->GetSceneObject());
     Transform& transform = object->transform_;
     if (transform.parent_) {
       std::erase(transform.parent_->children_, &transform);
@@ -434,7 +434,7 @@ void Engine::UnloadScene() {
   const std::vector<Transform*> roots = roots_;
   std::vector<Ref<SceneObject>> doomed;
   for (Transform* root : roots) {
-    if (!root->GameObject().persistent_) doomed.emplace_back(root->GameObject());
+    if (!root->GetSceneObject().persistent_) doomed.emplace_back(root->GetSceneObject());
   }
   for (const auto& ref : doomed) {
     if (SceneObject* object = ref.Get()) DestroyNow(*object);

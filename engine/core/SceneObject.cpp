@@ -16,7 +16,7 @@ void SceneObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   const Transform* parent = transform_.Parent();
-  const bool inHierarchy = active && (!parent || parent->GameObject().activeInHierarchy_);
+  const bool inHierarchy = active && (!parent || parent->GetSceneObject().activeInHierarchy_);
   if (inHierarchy != activeInHierarchy_) engine_->ActivationChanged(*this, inHierarchy);
 }
 

@@ -105,7 +105,7 @@ T* SceneObject::FindInChildren(const SceneObject& object, bool includeInactive) 
   if (!includeInactive && !object.activeInHierarchy_) return nullptr;
   if (T* match = object.GetComponent<T>()) return match;
   for (const Transform* child : object.transform_.Children()) {
-    if (T* match = FindInChildren<T>(child->GameObject(), includeInactive)) return match;
+    if (T* match = FindInChildren<T>(child->GetSceneObject(), includeInactive)) return match;
   }
   return nullptr;
 }
@@ -115,7 +115,7 @@ void SceneObject::CollectInChildren(const SceneObject& object, bool includeInact
   if (!includeInactive && !object.activeInHierarchy_) return;
   object.GetComponents<T>(out);
   for (const Transform* child : object.transform_.Children()) {
-    CollectInChildren<T>(child->GameObject(), includeInactive, out);
+    CollectInChildren<T>(child->GetSceneObject(), includeInactive, out);
   }
 }
 
@@ -132,7 +132,7 @@ void SceneObject::GetComponentsInChildren(std::vector<T*>& out, bool includeInac
 template <class T>
 T* SceneObject::GetComponentInParent() const {
   for (const Transform* t = &transform_; t != nullptr; t = t->Parent()) {
-    if (T* match = t->GameObject().GetComponent<T>()) return match;
+    if (T* match = t->GetSceneObject().GetComponent<T>()) return match;
   }
   return nullptr;
 }

@@ -18,7 +18,7 @@ class Transform {
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
-  SceneObject& GameObject() const { return *owner_; }
+  SceneObject& GetSceneObject() const { return *owner_; }
 
   glm::vec3 LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const glm::vec3& position);

@@ -67,7 +67,7 @@ class CopyBuilder final : public DataReader {
             override.objectPath.empty() ? &object->GetTransform() : object->GetTransform().Find(override.objectText);
         Component* target = nullptr;
         if (at) {
-          for (const auto& component : at->GameObject().Components()) {
+          for (const auto& component : at->GetSceneObject().Components()) {
             if (override.type->IsInstance(*component)) {
               target = component.get();
               break;

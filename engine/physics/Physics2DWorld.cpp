@@ -223,7 +223,7 @@ void Physics2DWorld::Sync() {
 
 bool Physics2DWorld::Passes(const Collider2D& collider, const ContactFilter2D& filter) const {
   if (!filter.useTriggers && collider.IsTrigger()) return false;
-  if (filter.useLayerMask && !((static_cast<std::uint32_t>(filter.layerMask) >> collider.GameObject().Layer()) & 1u)) {
+  if (filter.useLayerMask && !((static_cast<std::uint32_t>(filter.layerMask) >> collider.GetSceneObject().Layer()) & 1u)) {
     return false;
   }
   if (filter.useDepth || filter.useOutsideDepth) {
@@ -431,7 +431,7 @@ int Physics2DWorld::GetRayIntersection(const Ray& ray, std::span<RaycastHit2D> r
   point.count = 1;
   for (Collider2D* collider : colliders_) {
     if (!triggers && collider->IsTrigger()) continue;
-    if (!((static_cast<std::uint32_t>(layerMask) >> collider->GameObject().Layer()) & 1u)) continue;
+    if (!((static_cast<std::uint32_t>(layerMask) >> collider->GetSceneObject().Layer()) & 1u)) continue;
     const float depth = collider->GetTransform().Position().z;
     // Where the ray crosses the collider's plane; a ray within the plane meets it at its origin's depth only.
     float t = 0;

@@ -70,8 +70,8 @@ struct PhysicsWorld::Bullet {
 
   static int LayerOf(const btCollisionObject* object) {
     if (object->getUserIndex() == kBodyTag)
-      return static_cast<Rigidbody*>(object->getUserPointer())->GameObject().Layer();
-    return static_cast<Collider*>(object->getUserPointer())->GameObject().Layer();
+      return static_cast<Rigidbody*>(object->getUserPointer())->GetSceneObject().Layer();
+    return static_cast<Collider*>(object->getUserPointer())->GetSceneObject().Layer();
   }
 
   btDefaultCollisionConfiguration configuration;
@@ -228,7 +228,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& body) {
   if (!body.world_) return;
   DropBody(body);
   // Its colliders stay in the world on their own, as static ones.
-  for (const auto& component : body.GameObject().Components()) {
+  for (const auto& component : body.GetSceneObject().Components()) {
     auto* collider = dynamic_cast<Collider*>(component.get());
     if (collider && collider->IsActiveAndEnabled() && !collider->world_) AddStatic(*collider);
   }
@@ -247,7 +247,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& body) {
 std::vector<Collider*> PhysicsWorld::BodyColliders(Rigidbody& body, int& triggers) const {
   std::vector<Collider*> colliders;
   triggers = 0;
-  for (const auto& component : body.GameObject().Components()) {
+  for (const auto& component : body.GetSceneObject().Components()) {
     auto* collider = dynamic_cast<Collider*>(component.get());
     if (!collider || !collider->IsActiveAndEnabled()) continue;
     if (dynamic_cast<MeshCollider*>(collider) && !body.IsKinematic()) {
@@ -265,7 +265,7 @@ std::vector<Collider*> PhysicsWorld::BodyColliders(Rigidbody& body, int& trigger
 }
 
 void PhysicsWorld::BuildBody(Rigidbody& body) {
-  SceneObject& owner = body.GameObject();
+  SceneObject& owner = body.GetSceneObject();
   int triggers = 0;
   std::vector<Collider*> colliders = BodyColliders(body, triggers);
   for (Collider* collider : colliders) {
@@ -548,9 +548,9 @@ void PhysicsWorld::FindTriggerContacts() {
       candidates_.clear();
       bullet_->triggers.collideTVNoStackAlloc(bullet_->triggers.m_root, btDbvtVolume::FromMM(lo, hi),
                                               bullet_->nodeStack, collect);
-      const int layer = body->GameObject().Layer();
+      const int layer = body->GetSceneObject().Layer();
       for (Collider* trigger : candidates_) {
-        if (!((settings_.layerCollisionMatrix[layer] >> trigger->GameObject().Layer()) & 1u)) continue;
+        if (!((settings_.layerCollisionMatrix[layer] >> trigger->GetSceneObject().Layer()) & 1u)) continue;
         Penetrations test;
         test.world = this;
         test.body = &rb;
@@ -580,7 +580,7 @@ void PhysicsWorld::DispatchTriggerContacts() {
     if (!a || !b || !a->IsActiveAndEnabled() || !b->IsActiveAndEnabled()) continue;
     const auto deliver = [](Ref<Collider>& self, Ref<Collider>& other) {
       if (!self || !other) return;
-      SceneObject& owner = self->GameObject();
+      SceneObject& owner = self->GetSceneObject();
       for (std::size_t c = 0; c < owner.Components().size(); ++c) {
         Ref<Component> component(owner.Components()[c].get());
         if (!component->IsActiveAndEnabled()) continue;

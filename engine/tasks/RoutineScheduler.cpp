@@ -53,7 +53,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
     throw InvalidOperationError(
         fmt::format("RoutineScheduler::Start(): {}: the routine is empty", owner.OwnerDescription()));
   }
-  if (!owner.GameObject().ActiveInHierarchy()) {
+  if (!owner.GetSceneObject().ActiveInHierarchy()) {
     throw InvalidOperationError(
         fmt::format("RoutineScheduler::Start(): {}: a routine cannot start while its object is inactive",
                     owner.OwnerDescription()));

@@ -23,7 +23,7 @@ engine::Ref<engine::Component> SingletonHelper::Behaviour() { return HostCompone
 engine::SceneObject& SingletonHelper::HostObject() {
   engine::Component* host = HostComponent().Get();
   if (!host) throw engine::NullReferenceError("SingletonHelper::HostObject(): there is no helper host");
-  return host->GameObject();
+  return host->GetSceneObject();
 }
 
 void SingletonHelper::RegisterHook() {

@@ -44,7 +44,7 @@ engine::Task<> TaskUtils::WaitForYieldInstruction(std::optional<engine::WaitInst
   engine::Task<> task = taskSource.GetTask();
   engine::Component* host = SingletonHelper::Behaviour().Get();
   // A host that is inactive cannot run routines either; it is never switched off by this library.
-  if (host && host->GameObject().ActiveInHierarchy()) {
+  if (host && host->GetSceneObject().ActiveInHierarchy()) {
     engine::StartRoutine(
         *host, WaitForYield(yieldInstruction.value_or(engine::WaitInstruction::NextFrame()), std::move(taskSource)));
   } else {

@@ -101,7 +101,7 @@ TEST(EngineTimeTest, PhasesRunInFrameOrder) {
   for (const auto& [phase, name] : phases) {
     engine.AddPhaseHook(phase, [&order, name = name] { order.push_back(name); });
   }
-  engine.Destroy(steps.GameObject());
+  engine.Destroy(steps.GetSceneObject());
   engine.RunFrame(0.02);
   EXPECT_EQ(order, (std::vector<std::string>{"first", "physics", "simulate", "physics-waits", "input", "frame",
                                              "frame-waits", "after", "destroy", "draw", "end"}));
@@ -117,7 +117,7 @@ TEST(EngineTimeTest, SteadyFrameAllocatesNothing) {
   SceneObject& idle = engine.CreateObject("idle");
   idle.AddComponent<Idle>();
   for (auto* root : engine.Roots()) {
-    if (auto* counter = root->GameObject().GetComponent<StepCounter>()) {
+    if (auto* counter = root->GetSceneObject().GetComponent<StepCounter>()) {
       counter->physicsTimes.reserve(1000);
       counter->frameTimes.reserve(1000);
     }

@@ -71,10 +71,10 @@ TEST_F(LifecycleTest, ObjectMadeInactiveIsCreatedOnlyWhenFirstActive) {
   Recorder& r = Make("a", nullptr, false);
   engine.RunFrame(0.02);
   EXPECT_EQ(Take(), Log{});
-  r.GameObject().SetActive(true);
+  r.GetSceneObject().SetActive(true);
   EXPECT_EQ(Take(), (Log{"a.Create", "a.Enable"}));
-  r.GameObject().SetActive(false);
-  r.GameObject().SetActive(true);
+  r.GetSceneObject().SetActive(false);
+  r.GetSceneObject().SetActive(true);
   EXPECT_EQ(Take(), (Log{"a.Disable", "a.Enable"}));  // created once only
   engine.RunFrame(0.01);
   EXPECT_EQ(Take(), (Log{"a.FirstFrame", "a.Frame", "a.AfterFrame"}));
@@ -86,12 +86,12 @@ TEST_F(LifecycleTest, ActivatingParentLeavesInactiveChildrenAlone) {
   Make("on", &parent.GetTransform(), true);
   Make("grandchild", &off.GetTransform(), true);
   EXPECT_EQ(Take(), Log{});
-  parent.GameObject().SetActive(true);
+  parent.GetSceneObject().SetActive(true);
   EXPECT_EQ(Take(), (Log{"p.Create", "on.Create", "p.Enable", "on.Enable"}));
-  EXPECT_FALSE(off.GameObject().ActiveInHierarchy());
-  off.GameObject().SetActive(true);
+  EXPECT_FALSE(off.GetSceneObject().ActiveInHierarchy());
+  off.GetSceneObject().SetActive(true);
   EXPECT_EQ(Take(), (Log{"off.Create", "grandchild.Create", "off.Enable", "grandchild.Enable"}));
-  parent.GameObject().SetActive(false);
+  parent.GetSceneObject().SetActive(false);
   EXPECT_EQ(Take(), (Log{"p.Disable", "off.Disable", "grandchild.Disable", "on.Disable"}));
 }
 
@@ -111,8 +111,8 @@ TEST_F(LifecycleTest, DisabledComponentIsCreatedButNotEnabledOrStepped) {
 TEST_F(LifecycleTest, DestroyDuringStepTakesEffectAtEndOfFrame) {
   Recorder& victim = Make("victim");
   Recorder& killer = Make("killer");
-  Ref<SceneObject> ref(victim.GameObject());
-  killer.onFrame = [&](Recorder&) { engine.Destroy(victim.GameObject()); };
+  Ref<SceneObject> ref(victim.GetSceneObject());
+  killer.onFrame = [&](Recorder&) { engine.Destroy(victim.GetSceneObject()); };
   Take();
   engine.RunFrame(0.01);
   // Still stepped in the frame it was destroyed in; gone before the next.
@@ -131,8 +131,8 @@ TEST_F(LifecycleTest, DestroyingParentSwitchesOffWholeTreeThenDestroysChildrenFi
   Recorder& sleeper = Make("sleeper", &parent.GetTransform(), false);  // never created: no destruction step
   Ref<Component> sleeperRef(sleeper);
   Take();
-  engine.Destroy(parent.GameObject());
-  EXPECT_TRUE(child.GameObject().IsDestroyRequested());
+  engine.Destroy(parent.GetSceneObject());
+  EXPECT_TRUE(child.GetSceneObject().IsDestroyRequested());
   EXPECT_EQ(Take(), Log{});
   engine.RunFrame(0.01);
   EXPECT_EQ(Take(), (Log{"p.FirstFrame", "c.FirstFrame", "gc.FirstFrame", "p.Frame", "c.Frame", "gc.Frame",
@@ -145,7 +145,7 @@ TEST_F(LifecycleTest, DestroyingParentSwitchesOffWholeTreeThenDestroysChildrenFi
 
 TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
   Recorder& a = Make("a");
-  SceneObject& object = a.GameObject();
+  SceneObject& object = a.GetSceneObject();
   Recorder& b = object.AddComponent<Recorder>(log);
   Ref<Component> aRef(a);
   Take();
@@ -230,7 +230,7 @@ TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAndRunsHooksOnce) {
   EXPECT_EQ(Take(), (Log{"host.Create", "host.Enable", "a.Create", "b.Create", "a.Enable", "b.Enable"}));
 
   // Asked for during a frame, the load waits for the end of that frame.
-  Recorder* host = engine.Roots().front()->GameObject().GetComponent<Recorder>();
+  Recorder* host = engine.Roots().front()->GetSceneObject().GetComponent<Recorder>();
   host->onFrame = [&](Recorder& self) {
     self.onFrame = nullptr;
     engine.LoadScene("second", [&](Engine&) { Make("c"); });
@@ -243,7 +243,7 @@ TEST_F(LifecycleTest, SceneLoadKeepsPersistentObjectsAndRunsHooksOnce) {
                          "host.AfterFrame", "a.AfterFrame", "b.AfterFrame", "b.Disable", "a.Disable", "b.Destroy",
                          "a.Destroy", "c.Create", "c.Enable"}));
   ASSERT_EQ(engine.Roots().size(), 2u);
-  EXPECT_EQ(engine.Roots()[0]->GameObject().Name(), "host");
+  EXPECT_EQ(engine.Roots()[0]->GetSceneObject().Name(), "host");
   hookLog = nullptr;
 }
 
@@ -312,10 +312,10 @@ TEST_F(LifecycleTest, LookupsFollowTheHierarchy) {
   Marker& shown = on.AddComponent<Marker>();
   SceneObject& leaf = engine.CreateObject("leaf", &on.GetTransform());
 
-  EXPECT_EQ(root.GameObject().GetComponentInChildren<Marker>(), &shown);
-  EXPECT_EQ(root.GameObject().GetComponentInChildren<Marker>(true), &hidden);
+  EXPECT_EQ(root.GetSceneObject().GetComponentInChildren<Marker>(), &shown);
+  EXPECT_EQ(root.GetSceneObject().GetComponentInChildren<Marker>(true), &hidden);
   std::vector<Marker*> all;
-  root.GameObject().GetComponentsInChildren(all, true);
+  root.GetSceneObject().GetComponentsInChildren(all, true);
   EXPECT_EQ(all, (std::vector<Marker*>{&hidden, &shown}));
   EXPECT_EQ(leaf.GetComponentInParent<Marker>(), &shown);
   EXPECT_EQ(leaf.GetComponentInParent<Recorder>(), &root);
@@ -332,12 +332,12 @@ TEST_F(LifecycleTest, SwitchOffStepThatReactivatesLeavesTheSubtreeEnabled) {
   Recorder& child = Make("c", &parent.GetTransform());
   parent.onDisable = [](Recorder& self) {
     self.onDisable = nullptr;
-    self.GameObject().SetActive(true);
+    self.GetSceneObject().SetActive(true);
   };
   Take();
-  parent.GameObject().SetActive(false);
+  parent.GetSceneObject().SetActive(false);
   EXPECT_EQ(Take(), (Log{"p.Disable", "p.Enable"}));
-  EXPECT_TRUE(child.GameObject().ActiveInHierarchy());
+  EXPECT_TRUE(child.GetSceneObject().ActiveInHierarchy());
   EXPECT_TRUE(child.IsActiveAndEnabled());
   engine.RunFrame(0.01);
   // p was enabled again after c, so it now steps after c.
@@ -347,11 +347,11 @@ TEST_F(LifecycleTest, SwitchOffStepThatReactivatesLeavesTheSubtreeEnabled) {
 TEST_F(LifecycleTest, ChildMovedOutOfADoomedParentSurvivesAndCanBeDestroyedLater) {
   Recorder& parent = Make("p");
   Recorder& child = Make("c", &parent.GetTransform());
-  Ref<SceneObject> childRef(child.GameObject());
+  Ref<SceneObject> childRef(child.GetSceneObject());
   Take();
-  engine.Destroy(parent.GameObject());
+  engine.Destroy(parent.GetSceneObject());
   child.GetTransform().SetParent(nullptr);
-  EXPECT_FALSE(child.GameObject().IsDestroyRequested());
+  EXPECT_FALSE(child.GetSceneObject().IsDestroyRequested());
   engine.RunFrame(0.01);
   ASSERT_TRUE(childRef != nullptr);
   EXPECT_NO_THROW(childRef->AddComponent<Recorder>(log));
@@ -363,11 +363,11 @@ TEST_F(LifecycleTest, ChildMovedOutOfADoomedParentSurvivesAndCanBeDestroyedLater
 TEST_F(LifecycleTest, ChildGivenToDestroyItselfGoesEvenWhenMovedOut) {
   Recorder& parent = Make("p");
   Recorder& child = Make("c", &parent.GetTransform());
-  Ref<SceneObject> childRef(child.GameObject());
-  engine.Destroy(parent.GameObject());
-  engine.Destroy(child.GameObject());
+  Ref<SceneObject> childRef(child.GetSceneObject());
+  engine.Destroy(parent.GetSceneObject());
+  engine.Destroy(child.GetSceneObject());
   child.GetTransform().SetParent(nullptr);
-  EXPECT_TRUE(child.GameObject().IsDestroyRequested());
+  EXPECT_TRUE(child.GetSceneObject().IsDestroyRequested());
   engine.RunFrame(0.01);
   EXPECT_TRUE(childRef == nullptr);
 }
@@ -375,8 +375,8 @@ TEST_F(LifecycleTest, ChildGivenToDestroyItselfGoesEvenWhenMovedOut) {
 TEST_F(LifecycleTest, ObjectMovedUnderADoomedParentGoesWithIt) {
   Recorder& parent = Make("p");
   Recorder& stray = Make("s");
-  Ref<SceneObject> strayRef(stray.GameObject());
-  engine.Destroy(parent.GameObject());
+  Ref<SceneObject> strayRef(stray.GetSceneObject());
+  engine.Destroy(parent.GetSceneObject());
   stray.GetTransform().SetParent(&parent.GetTransform());
   engine.RunFrame(0.01);
   EXPECT_TRUE(strayRef == nullptr);
@@ -415,7 +415,7 @@ TEST_F(LifecycleTest, FailingSceneBuilderAskedForDuringAFrameIsReportedAndTheFra
   // What the builder made before failing is still wired up.
   EXPECT_EQ(engine.SceneName(), "broken");
   ASSERT_EQ(engine.Roots().size(), 1u);
-  EXPECT_EQ(engine.Roots()[0]->GameObject().Name(), "half");
+  EXPECT_EQ(engine.Roots()[0]->GetSceneObject().Name(), "half");
 }
 
 TEST(EngineCurrentTest, DestroyingEnginesOutOfOrderNeverLeavesADanglingCurrent) {

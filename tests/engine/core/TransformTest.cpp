@@ -112,14 +112,14 @@ TEST_F(TransformTest, ReparentingUnderAnInactiveObjectDeactivates) {
     void OnEnable() override { ++enables; }
     void OnDisable() override { ++disables; }
   };
-  Probe& probe = child.GameObject().AddComponent<Probe>();
+  Probe& probe = child.GetSceneObject().AddComponent<Probe>();
   SceneObject& off = engine.CreateObject("off");
   off.SetActive(false);
   child.SetParent(&off.GetTransform());
-  EXPECT_FALSE(child.GameObject().ActiveInHierarchy());
+  EXPECT_FALSE(child.GetSceneObject().ActiveInHierarchy());
   EXPECT_EQ(probe.disables, 1);
   child.SetParent(nullptr);
-  EXPECT_TRUE(child.GameObject().ActiveInHierarchy());
+  EXPECT_TRUE(child.GetSceneObject().ActiveInHierarchy());
   EXPECT_EQ(probe.enables, 2);
 }
 

@@ -30,7 +30,7 @@ class InstantiateTest : public testing::Test {
 
   Spinner& SpinnerOf(SceneObject& object) { return *object.GetComponent<Spinner>(); }
   SceneObject& Child(SceneObject& object, std::size_t index) {
-    return object.GetTransform().GetChild(index).GameObject();
+    return object.GetTransform().GetChild(index).GetSceneObject();
   }
 
   ScratchFolder folder;
@@ -126,9 +126,9 @@ TEST_F(InstantiateTest, AScenePutsEveryRootIntoTheEngine) {
   LoadScene(engine, scene);
   EXPECT_EQ(engine.SceneName(), "scene");
   ASSERT_EQ(engine.Roots().size(), 2u);
-  SceneObject& a = engine.Roots()[0]->GameObject();
+  SceneObject& a = engine.Roots()[0]->GetSceneObject();
   EXPECT_EQ(a.Name(), "A");
-  EXPECT_EQ(SpinnerOf(a).target.Get(), &engine.Roots()[1]->GameObject());
+  EXPECT_EQ(SpinnerOf(a).target.Get(), &engine.Roots()[1]->GetSceneObject());
   EXPECT_TRUE(SpinnerOf(a).createdWithTarget);
 }
 

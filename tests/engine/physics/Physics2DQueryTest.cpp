@@ -25,12 +25,12 @@ class Physics2DQueryTest : public ::testing::Test {
   }
   std::string Names(int count) const {
     std::string names;
-    for (int i = 0; i < count; ++i) names += (i ? "," : "") + hits[i].collider->GameObject().Name();
+    for (int i = 0; i < count; ++i) names += (i ? "," : "") + hits[i].collider->GetSceneObject().Name();
     return names;
   }
   std::string ColliderNames(int count) const {
     std::string names;
-    for (int i = 0; i < count; ++i) names += (i ? "," : "") + colliders[i]->GameObject().Name();
+    for (int i = 0; i < count; ++i) names += (i ? "," : "") + colliders[i]->GetSceneObject().Name();
     return names;
   }
 

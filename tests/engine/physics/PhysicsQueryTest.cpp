@@ -145,9 +145,9 @@ TEST_F(PhysicsQueryTest, LayerMasksSelectLayersAndMinusFiveSkipsLayerTwo) {
   EXPECT_EQ(world.RaycastNonAlloc({5, 10, 0}, {0, -1, 0}, hits, 100, -5), 2);  // seven and the ground
   EXPECT_EQ(world.RaycastNonAlloc({5, 10, 0}, {0, -1, 0}, hits, 100, -1), 3);
   EXPECT_EQ(world.RaycastNonAlloc({5, 10, 0}, {0, -1, 0}, hits, 100, 1 << 2), 1);
-  EXPECT_EQ(hits[0].collider->GameObject().Name(), "two");
+  EXPECT_EQ(hits[0].collider->GetSceneObject().Name(), "two");
   EXPECT_EQ(world.OverlapSphereNonAlloc({5, 2, 0}, 2.0f, colliders, 1 << 7), 1);
-  EXPECT_EQ(colliders[0]->GameObject().Name(), "seven");
+  EXPECT_EQ(colliders[0]->GetSceneObject().Name(), "seven");
 }
 
 TEST_F(PhysicsQueryTest, OverlapsComeInInstanceIdOrderAndStopAtTheSpan) {
@@ -169,9 +169,9 @@ TEST_F(PhysicsQueryTest, CastsSeeBodiesAndMeshes) {
   engine.RunFrame(0.02);
   const int count = world.SphereCastNonAlloc({0, 20, 20}, 0.1f, {0, -1, 0}, hits);
   ASSERT_EQ(count, 2);
-  EXPECT_EQ(hits[0].collider->GameObject().Name(), "ball");
+  EXPECT_EQ(hits[0].collider->GetSceneObject().Name(), "ball");
   EXPECT_NEAR(hits[0].distance, 11.4f, 1e-3f);
-  EXPECT_EQ(hits[1].collider->GameObject().Name(), "ramp");
+  EXPECT_EQ(hits[1].collider->GetSceneObject().Name(), "ramp");
   EXPECT_NEAR(hits[1].distance, 14.9f, 0.05f);
 }
 

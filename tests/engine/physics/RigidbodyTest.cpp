@@ -94,10 +94,10 @@ TEST_F(RigidbodyTest, LayersKeptApartByTheMatrixPassThroughEachOther) {
   PhysicsSettings settings;
   settings.SetLayersCollide(0, 6, false);
   world.SetSettings(settings);
-  Ground().GameObject().SetLayer(6);
+  Ground().GetSceneObject().SetLayer(6);
   Rigidbody& ghost = Ball({0, 2, 0});
   Rigidbody& solid = Ball({3, 2, 0});
-  solid.GameObject().SetLayer(7);
+  solid.GetSceneObject().SetLayer(7);
   // The ground went to layer 6 after entering the world; the filter reads layers as pairs form.
   Steps(100);
   EXPECT_LT(ghost.Position().y, -5.0f);
@@ -107,7 +107,7 @@ TEST_F(RigidbodyTest, LayersKeptApartByTheMatrixPassThroughEachOther) {
 TEST_F(RigidbodyTest, NewSettingsKeepApartLayersAlreadyInContact) {
   Ground();
   Rigidbody& ball = Ball({0, 0.5f, 0});
-  ball.GameObject().SetLayer(6);
+  ball.GetSceneObject().SetLayer(6);
   Steps(20);
   ASSERT_NEAR(ball.Position().y, 0.5f, 0.02f);
   PhysicsSettings settings;
@@ -117,7 +117,7 @@ TEST_F(RigidbodyTest, NewSettingsKeepApartLayersAlreadyInContact) {
   EXPECT_LT(ball.Position().y, -2.0f);
   world.SetSettings(PhysicsSettings{});
   Rigidbody& second = Ball({3, 0.5f, 0});
-  second.GameObject().SetLayer(6);
+  second.GetSceneObject().SetLayer(6);
   Steps(20);
   EXPECT_NEAR(second.Position().y, 0.5f, 0.02f);
 }
@@ -256,7 +256,7 @@ TEST_F(RigidbodyTest, BadValuesAreRefusedWithTheOwnerNamed) {
   }
   EXPECT_THROW(body.SetVelocity({NAN, 0, 0}), InvalidOperationError);
   EXPECT_THROW(body.MoveRotation(glm::quat(0, 0, 0, 0)), InvalidOperationError);
-  EXPECT_THROW(body.GameObject().GetComponent<SphereCollider>()->SetRadius(-1), InvalidOperationError);
+  EXPECT_THROW(body.GetSceneObject().GetComponent<SphereCollider>()->SetRadius(-1), InvalidOperationError);
 }
 
 TEST_F(RigidbodyTest, MixedTriggerAndSolidCollidersOnOneBodyAreRefusedAndTheBodyStays) {

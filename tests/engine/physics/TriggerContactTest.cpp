@@ -21,7 +21,7 @@ class ContactLog : public Component {
 
  protected:
   void OnTriggerContact(Collider& other) override {
-    log_.push_back(GameObject().Name() + " <- " + other.GameObject().Name());
+    log_.push_back(GetSceneObject().Name() + " <- " + other.GetSceneObject().Name());
     if (react) react(other);
   }
 
@@ -103,21 +103,21 @@ TEST_F(TriggerContactTest, RebuildingABodyInContactIsNoNewContact) {
   Steps(1);
   ASSERT_EQ(log.size(), 2u);
   mover.SetMass(3);
-  mover.GameObject().GetComponent<SphereCollider>()->SetRadius(0.6f);
+  mover.GetSceneObject().GetComponent<SphereCollider>()->SetRadius(0.6f);
   Steps(3);
   EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(TriggerContactTest, NothingForDisabledCollidersOrInactiveObjects) {
   Pickup("off", 2).SetEnabled(false);
-  Pickup("inactive", 4).GameObject().SetActive(false);
+  Pickup("inactive", 4).GetSceneObject().SetActive(false);
   Mover(0);
   Steps(100);
   EXPECT_TRUE(log.empty());
 }
 
 TEST_F(TriggerContactTest, ADisabledReceiverGetsNothingButTheOtherSideDoes) {
-  Pickup("pickup", 3).GameObject().GetComponent<ContactLog>()->SetEnabled(false);
+  Pickup("pickup", 3).GetSceneObject().GetComponent<ContactLog>()->SetEnabled(false);
   Mover(0);
   Steps(100);
   EXPECT_EQ(log, (Log{"mover <- pickup"}));
@@ -137,7 +137,7 @@ TEST_F(TriggerContactTest, TheLayerMatrixKeepsLayersApart) {
 TEST_F(TriggerContactTest, SwitchingOffInTheCallbackStopsLaterPairsOfTheSameStep) {
   // Two movers reach the pickup in the same step; the first to be told takes it.
   SphereCollider& pickup = Pickup("pickup", 3);
-  pickup.GameObject().GetComponent<ContactLog>()->react = [&pickup](Collider&) { pickup.SetEnabled(false); };
+  pickup.GetSceneObject().GetComponent<ContactLog>()->react = [&pickup](Collider&) { pickup.SetEnabled(false); };
   Mover(0);
   Rigidbody& second = Mover(0);
   second.GetTransform().SetPosition({0, 0.3f, 0});
@@ -149,14 +149,14 @@ TEST_F(TriggerContactTest, SwitchingOffInTheCallbackStopsLaterPairsOfTheSameStep
 TEST_F(TriggerContactTest, DestroyingTheOtherColliderInTheCallbackIsSafe) {
   SphereCollider& a = Pickup("a", 3);
   SphereCollider& b = Pickup("b", 3);
-  b.GameObject().GetTransform().SetPosition({3, 0.2f, 0});
+  b.GetSceneObject().GetTransform().SetPosition({3, 0.2f, 0});
   Rigidbody& mover = Mover(0);
-  auto* moverLog = mover.GameObject().GetComponent<ContactLog>();
+  auto* moverLog = mover.GetSceneObject().GetComponent<ContactLog>();
   Ref<SphereCollider> refA(a), refB(b);
   moverLog->react = [&](Collider& other) {
     // Whichever pickup is told first takes the other with it, object and all.
     SphereCollider* victim = &other == refA.Get() ? refB.Get() : refA.Get();
-    if (victim) engine.DestroyImmediate(victim->GameObject());
+    if (victim) engine.DestroyImmediate(victim->GetSceneObject());
   };
   Steps(100);
   EXPECT_EQ(log.size(), 2u);  // the mover and the surviving pickup, about each other
@@ -188,7 +188,7 @@ TEST_F(TriggerContactTest, EachColliderOfABodyEntersOnce) {
   box.SetIsTrigger(true);
   zone.AddComponent<ContactLog>(log);
   Rigidbody& mover = Mover(0);
-  auto& second = mover.GameObject().AddComponent<SphereCollider>();
+  auto& second = mover.GetSceneObject().AddComponent<SphereCollider>();
   second.SetCenter({0, 0, 1.5f});
   Steps(20);  // 2 units along, inside from 1.5 on
   EXPECT_EQ(log, (Log{"zone <- mover", "mover <- zone", "zone <- mover", "mover <- zone"}));

@@ -224,7 +224,7 @@ TEST_P(RoutineEndTest, EndsWithItsFrameDestroyed) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, RoutineEndTest,
     ::testing::Values(EndCase{"StopAllRoutines", [](Engine&, Probe& p) { StopAllRoutines(p); }, true, 1},
-                      EndCase{"ObjectDeactivated", [](Engine&, Probe& p) { p.GameObject().SetActive(false); }, true, 1},
+                      EndCase{"ObjectDeactivated", [](Engine&, Probe& p) { p.GetSceneObject().SetActive(false); }, true, 1},
                       EndCase{"ParentDeactivated",
                               [](Engine& e, Probe& p) {
                                 SceneObject& parent = e.CreateObject("parent");
@@ -232,13 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 parent.SetActive(false);
                               },
                               true, 1},
-                      EndCase{"ObjectDestroyed", [](Engine& e, Probe& p) { e.Destroy(p.GameObject()); }, true, 2},
+                      EndCase{"ObjectDestroyed", [](Engine& e, Probe& p) { e.Destroy(p.GetSceneObject()); }, true, 2},
                       EndCase{"ComponentDestroyed", [](Engine& e, Probe& p) { e.Destroy(p); }, true, 2},
                       EndCase{"ComponentDisabled", [](Engine&, Probe& p) { p.SetEnabled(false); }, false, 2},
                       EndCase{"ReactivatedAtOnce",
                               [](Engine&, Probe& p) {
-                                p.GameObject().SetActive(false);
-                                p.GameObject().SetActive(true);
+                                p.GetSceneObject().SetActive(false);
+                                p.GetSceneObject().SetActive(true);
                               },
                               true, 1}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
@@ -283,7 +283,7 @@ TEST_F(RoutineTest, RoutineThatDestroysItsOwnerAtOnceIsEndedSafely) {
   auto body = [&]() -> Routine {
     DestroyFlag flag{&destroyed};
     co_await WaitInstruction::NextFrame();
-    engine.DestroyImmediate(owner.GameObject());
+    engine.DestroyImmediate(owner.GetSceneObject());
     EXPECT_FALSE(destroyed);  // not while it runs
     co_await WaitInstruction::NextFrame();
     ADD_FAILURE() << "resumed after its owner was destroyed";
@@ -375,7 +375,7 @@ TEST_F(RoutineTest, ErrorEscapingARoutineIsReportedWithItsOwner) {
 }
 
 TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {
-  probe->GameObject().SetActive(false);
+  probe->GetSceneObject().SetActive(false);
   auto body = []() -> Routine { co_return; };
   EXPECT_THROW(StartRoutine(*probe, body()), InvalidOperationError);
 }
@@ -406,7 +406,7 @@ TEST_F(RoutineTest, RoutinesOfPersistentObjectsSurviveASceneLoad) {
       ++count;
     }
   };
-  engine.MarkPersistent(probe->GameObject());  // the draw hook keeps using it
+  engine.MarkPersistent(probe->GetSceneObject());  // the draw hook keeps using it
   engine.LoadScene("a", [&](Engine& e) {
     SceneObject& host = e.CreateObject("host");
     e.MarkPersistent(host);
@@ -434,7 +434,7 @@ class OnEnableHook : public Component {
 
 // A scene load asked for during a frame happens before that frame is drawn, so the frame's end is still to come.
 TEST_F(RoutineTest, EndOfFrameWaitStartedByASceneLoadedDuringAFrameCompletesAtThatFramesEnd) {
-  engine.MarkPersistent(probe->GameObject());
+  engine.MarkPersistent(probe->GetSceneObject());
   std::optional<Moment> done;
   // Lives as long as the test: the suspended routine reads its captures through it.
   auto body = [&]() -> Routine {

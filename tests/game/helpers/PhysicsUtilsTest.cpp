@@ -77,8 +77,8 @@ TEST_F(PhysicsUtilsTest, AHundredResultsRunThreeTimes) {
   EXPECT_EQ(results.Count(), 100);
   EXPECT_EQ(PhysicsUtils::BufferLength<RaycastHit>(), 144u);
   // Nearest first, as the engine hands them over.
-  EXPECT_EQ(results[0].collider->GameObject().Name(), "s0");
-  EXPECT_EQ(results[99].collider->GameObject().Name(), "s99");
+  EXPECT_EQ(results[0].collider->GetSceneObject().Name(), "s0");
+  EXPECT_EQ(results[99].collider->GetSceneObject().Name(), "s99");
 }
 
 TEST_F(PhysicsUtilsTest, TwoDimensionalResultsGrowTheirOwnBuffers) {
@@ -168,9 +168,9 @@ TEST_F(PhysicsUtilsTest, CastResultsSurviveAnOverlapButNotTheNextCast) {
   ASSERT_EQ(cast.Count(), 5);
   const auto overlap = PhysicsUtils::OverlapSphereNonAlloc({1, 0, 0}, 0.5f);
   EXPECT_EQ(overlap.Count(), 1);
-  EXPECT_EQ(cast[4].collider->GameObject().Name(), "s4");
+  EXPECT_EQ(cast[4].collider->GetSceneObject().Name(), "s4");
   PhysicsUtils::RaycastNonAlloc({10, 0, 0}, {-1, 0, 0});
-  EXPECT_EQ(cast[0].collider->GameObject().Name(), "s4");  // the same buffer, rewritten nearest-first from x = 10
+  EXPECT_EQ(cast[0].collider->GetSceneObject().Name(), "s4");  // the same buffer, rewritten nearest-first from x = 10
 }
 
 TEST_F(PhysicsUtilsTest, SortPutsTheNearestFirstAndLeavesTheRestOfTheBufferAlone) {
@@ -180,11 +180,11 @@ TEST_F(PhysicsUtilsTest, SortPutsTheNearestFirstAndLeavesTheRestOfTheBufferAlone
   auto view = PhysicsUtils::SphereCastNonAlloc({-1, 0, 0}, 0.1f, {1, 0, 0}, 4.0f);  // s0, s1, s2
   ASSERT_EQ(view.Count(), 3);
   view.Sort([](const RaycastHit& a, const RaycastHit& b) { return a.distance > b.distance ? -1 : 1; });
-  EXPECT_EQ(view[0].collider->GameObject().Name(), "s2");
+  EXPECT_EQ(view[0].collider->GetSceneObject().Name(), "s2");
   view.Sort(PhysicsUtils::OrderByHitDistance());
-  EXPECT_EQ(view[0].collider->GameObject().Name(), "s0");
+  EXPECT_EQ(view[0].collider->GetSceneObject().Name(), "s0");
   // Elements past Count are those of the previous query.
-  EXPECT_EQ(first[3].collider->GameObject().Name(), "s3");
+  EXPECT_EQ(first[3].collider->GetSceneObject().Name(), "s3");
 }
 
 TEST(PhysicsUtilsOrderTest, NaNDistancesOrderFirstAndEqualEachOther) {
@@ -206,13 +206,13 @@ TEST_F(PhysicsUtilsTest, EnumerationYieldsTheResultsInOrderAndStopsAtTheEnd) {
   auto it = view.GetEnumerator();
   EXPECT_THROW(it.Current(), engine::IndexOutOfRangeError);
   std::vector<std::string> names;
-  while (it.MoveNext()) names.push_back(it.Current().collider->GameObject().Name());
+  while (it.MoveNext()) names.push_back(it.Current().collider->GetSceneObject().Name());
   EXPECT_EQ(names, (std::vector<std::string>{"s0", "s1", "s2"}));
   EXPECT_FALSE(it.MoveNext());
   EXPECT_THROW(it.Current(), engine::IndexOutOfRangeError);
   it.Reset();
   ASSERT_TRUE(it.MoveNext());
-  EXPECT_EQ(it.Current().collider->GameObject().Name(), "s0");
+  EXPECT_EQ(it.Current().collider->GetSceneObject().Name(), "s0");
   int seen = 0;
   for (const RaycastHit& hit : view) seen += hit.collider != nullptr;
   EXPECT_EQ(seen, 3);

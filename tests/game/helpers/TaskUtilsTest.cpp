@@ -144,7 +144,7 @@ TEST_F(TaskUtilsTest, EndOfFrameWaitStartedDuringAFrameCompletesAtThatFramesEnd)
   engine.RunFrame(0.02);
   std::optional<Moment> done;
   Task<> task;
-  probe->GameObject().AddComponent<Starter>().atFrame = [&] { task = Note(TaskUtils::WaitForEndOfFrame(), done); };
+  probe->GetSceneObject().AddComponent<Starter>().atFrame = [&] { task = Note(TaskUtils::WaitForEndOfFrame(), done); };
   engine.RunFrame(0.02);
   EXPECT_EQ(done, (Moment{2, Stage::Drawn}));
 }
@@ -172,7 +172,7 @@ TEST_F(TaskUtilsTest, WaitStartedInTheLastFrameOfASceneCompletesInTheNextScene) 
     sceneAtCompletion = engine.SceneName();
   };
   Task<> task;
-  probe->GameObject().AddComponent<Starter>().atFrame = [&] {
+  probe->GetSceneObject().AddComponent<Starter>().atFrame = [&] {
     task = body();
     engine.LoadScene("second", nullptr);  // at the end of this frame
   };
