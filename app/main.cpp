@@ -13,7 +13,9 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
+#include "game/level/RegisterLevelTypes.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ void RegisterTypes() {
   engine::TypeRegistry& registry = engine::TypeRegistry::Global();
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
+  game::RegisterLevelTypes(registry);
+  game::RegisterPlayerDataTypes(registry);
 }
 
 // --assets, else the folder installed beside the executable, else the source tree's.
