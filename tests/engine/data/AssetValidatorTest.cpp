@@ -17,9 +17,9 @@ std::vector<std::string> ValidateFolder(const fs::path& folder, AssetValidator::
   return problems;
 }
 
-TEST(AssetValidatorTest, TheShippedAssetsAreValid) {
+TEST(AssetValidatorTest, TheSampleAssetsAreValid) {
   AssetValidator::Result result;
-  const auto problems = ValidateFolder(JETSTACK_SOURCE_ASSETS, result);
+  const auto problems = ValidateFolder(JETSTACK_SAMPLE_ASSETS, result);
   EXPECT_TRUE(problems.empty()) << problems.front();
   EXPECT_GE(result.files, 3u);
   EXPECT_EQ(result.badFiles, 0u);
@@ -47,11 +47,11 @@ struct BrokenFile {
 
 class BrokenAssetTest : public testing::TestWithParam<BrokenFile> {};
 
-// Each broken file beside a copy of the shipped assets: every problem of it is reported, naming the file and the
+// Each broken file beside a copy of the sample assets: every problem of it is reported, naming the file and the
 // field, and the rest still validates.
 TEST_P(BrokenAssetTest, ReportsEveryProblemNamingTheFileAndTheField) {
   ScratchFolder folder;
-  fs::copy(JETSTACK_SOURCE_ASSETS, folder.Path(), fs::copy_options::recursive);
+  fs::copy(JETSTACK_SAMPLE_ASSETS, folder.Path(), fs::copy_options::recursive);
   folder.Write(GetParam().path, GetParam().text);
   AssetValidator::Result result;
   const auto problems = ValidateFolder(folder.Path(), result);
