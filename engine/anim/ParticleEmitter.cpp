@@ -130,7 +130,11 @@ void ParticleEmitter::Advance(float seconds) {
 
 void ParticleEmitter::Emit(float age) {
   if (age < 0.0f) age = 0.0f;
-  if (age >= lifetime_ || particles_.size() >= static_cast<std::size_t>(maxParticles_)) return;
+  // The buffer's capacity bounds it too, so stepping an emitter that was never created cannot allocate.
+  if (age >= lifetime_ || particles_.size() >= static_cast<std::size_t>(maxParticles_) ||
+      particles_.size() == particles_.capacity()) {
+    return;
+  }
   // Uniform over the cone's cap: cos(theta) uniform in [cos(cone), 1].
   const float cosCone = std::cos(coneAngle_ * kPi / 180.0f);
   const float cosTheta = 1.0f - random_.Value() * (1.0f - cosCone);

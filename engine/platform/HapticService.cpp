@@ -11,20 +11,25 @@ HeadlessHapticService& Headless() {
   return headless;
 }
 
+// nullptr: the headless service.
 HapticService*& Installed() {
-  static HapticService* installed = &Headless();
+  static HapticService* installed = nullptr;
   return installed;
 }
 
 }  // namespace
 
-HapticService& HapticService::Current() { return *Installed(); }
+HapticService::~HapticService() {
+  if (Installed() == this) Install(nullptr);
+}
+
+HapticService& HapticService::Current() { return Installed() ? *Installed() : Headless(); }
 
 HapticService& HapticService::Install(HapticService* service) {
-  HapticService& previous = *Installed();
+  HapticService& previous = Current();
   HapticService& next = service ? *service : Headless();
   next.SetEnabled(previous.Enabled());
-  Installed() = &next;
+  Installed() = service;
   return previous;
 }
 

@@ -9,7 +9,8 @@ namespace engine {
 class HapticService {
  public:
   HapticService() = default;
-  virtual ~HapticService() = default;
+  // A service destroyed while installed hands over to the headless one, flag and all.
+  virtual ~HapticService();
   HapticService(const HapticService&) = delete;
   HapticService& operator=(const HapticService&) = delete;
 
@@ -27,7 +28,7 @@ class HapticService {
   static HapticService& Current();
   // Makes `service` the current one (nullptr: the headless one again) and returns the one it replaces. The on/off
   // flag carries over, so a platform that starts after the saved record was loaded keeps the player's choice. The
-  // caller owns `service` and installs another one before destroying it.
+  // caller owns `service`.
   static HapticService& Install(HapticService* service);
 
  protected:

@@ -218,6 +218,18 @@ TEST_F(AnimationStateMachineTest, TriggersStaySetUntilATransitionTakesThemAndRee
   EXPECT_EQ(machine.CurrentState(), "B") << "a reset trigger leads nowhere";
 }
 
+TEST_F(AnimationStateMachineTest, TakesOneTransitionAFrameEvenWhenTheNextOneHoldsToo) {
+  AnimationGraph graph;
+  graph.states = {State("A"), State("B"), State("C")};
+  graph.transitions = {Move("A", "B", {}), Move("B", "C", {})};  // no conditions: taken at once
+  auto& machine = engine.CreateObject("object").AddComponent<AnimationStateMachine>();
+  machine.SetGraph(Ref<AnimationGraph>(graph));
+  machine.Advance(0.1f);
+  EXPECT_EQ(machine.CurrentState(), "B");
+  machine.Advance(0.1f);
+  EXPECT_EQ(machine.CurrentState(), "C");
+}
+
 TEST_F(AnimationStateMachineTest, FloatConditionsAreStrict) {
   AnimationGraph graph;
   graph.parameters = {Parameter("Speed", Type::Float)};

@@ -45,6 +45,14 @@ TEST_F(HapticServiceTest, TheOnOffFlagCarriesOverToTheServiceInstalledLater) {
   EXPECT_EQ(&HapticService::Current(), &headless);
   EXPECT_TRUE(headless.Enabled());
   headless.PlaySelection();  // plays nothing, and nothing breaks
+
+  {
+    RecordingHapticService shortLived;
+    HapticService::Install(&shortLived);
+    shortLived.SetEnabled(false);
+  }
+  EXPECT_EQ(&HapticService::Current(), &headless) << "a destroyed service is never the current one";
+  EXPECT_FALSE(headless.Enabled());
 }
 
 }  // namespace
