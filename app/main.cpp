@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Version.h"
 #include "engine/data/AssetDatabase.h"
@@ -13,6 +14,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/RegisterLevelTypes.h"
@@ -31,6 +33,8 @@ void RegisterTypes() {
   engine::TypeRegistry& registry = engine::TypeRegistry::Global();
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
+  engine::RegisterAnimTypes(registry);
+  engine::RegisterRenderTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
 }
