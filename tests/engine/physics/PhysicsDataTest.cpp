@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
+#include "engine/data/TypeInfo.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/CapsuleCollider2D.h"
@@ -76,8 +77,21 @@ TEST_F(PhysicsDataTest, BadDesignerValuesAreReportedAndKeepTheColliderOutOfTheWo
   Write("bad.json", R"({"type": "Template", "root": {
     "name": "Bad", "components": [{"type": "SphereCollider", "radius": -1}]}})");
   AssetDatabase database(folder, Registry());
+  // Loading runs the same check as the switch-on step.
+  try {
+    database.Load<Template>("bad.json");
+    FAIL() << "loaded";
+  } catch (const AssetError& error) {
+    EXPECT_STREQ(error.what(),
+                 "AssetDatabase::Load(): bad.json: root.components[0]: field 'radius': -1 is not a radius >= 0");
+  }
+  // A value written straight into the field, as designer data writes it, is refused when switched on.
+  SceneObject& bad = engine.CreateObject("Bad");
+  bad.SetActive(false);
+  auto& sphere = bad.AddComponent<SphereCollider>();
+  SphereCollider::StaticType().FindField("radius")->Set(sphere, -1.0f);
   testsupport::ReportCapture reports;
-  SceneObject& bad = Instantiate(database.Load<Template>("bad.json"));
+  bad.SetActive(true);
   ASSERT_EQ(reports.lines.size(), 1u);
   const std::string& reported = reports.lines.front();
   EXPECT_NE(reported.find("SphereCollider::SetRadius(): Bad (SphereCollider): -1 is not a radius >= 0"),
