@@ -22,11 +22,17 @@ void DataPath::Pop() {
 
 std::string DataPath::Text() const {
   if (marks_.size() <= kShownSteps) return text_;
+  // Cut before member steps where there are some near each cut, so each end shows whole "name[index]" pairs.
   constexpr std::size_t kEnd = kShownSteps / 2;
-  const std::size_t headEnd = marks_[kEnd];
-  const std::size_t tailStart = marks_[marks_.size() - kEnd];
-  return fmt::format("{} ... {}", std::string_view(text_).substr(0, headEnd),
-                     std::string_view(text_).substr(tailStart));
+  auto isIndex = [&](std::size_t step) { return text_[marks_[step]] == '['; };
+  std::size_t head = kEnd;
+  while (head < kShownSteps && isIndex(head)) ++head;
+  if (head == kShownSteps) head = kEnd;
+  std::size_t tail = marks_.size() - kEnd;
+  while (tail > marks_.size() - kShownSteps && isIndex(tail)) --tail;
+  if (tail == marks_.size() - kShownSteps) tail = marks_.size() - kEnd;
+  const std::string_view text(text_);
+  return fmt::format("{} ... {}", text.substr(0, marks_[head]), text.substr(marks_[tail]));
 }
 
 }  // namespace engine
