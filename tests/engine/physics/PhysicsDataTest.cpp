@@ -203,14 +203,26 @@ TEST_F(PhysicsDataTest, TheSettingsAssetGivesGravityAndTheMatrix) {
   EXPECT_TRUE(settings.LayersCollide(4, 6));
   engine.GetSystem<PhysicsWorld>().SetSettings(settings);
   EXPECT_EQ(engine.GetSystem<PhysicsWorld>().Gravity().y, -20.0f);
+  // Loading runs the settings' own check, field by field.
   try {
-    database.Load<PhysicsSettingsAsset>("asymmetric.json")->Settings();
+    database.Load<PhysicsSettingsAsset>("asymmetric.json");
+    FAIL() << "loaded";
+  } catch (const AssetError& error) {
+    EXPECT_STREQ(error.what(),
+                 "AssetDatabase::Load(): asymmetric.json: field 'layerCollisionMatrix': layers 0 and 1 disagree on "
+                 "whether they collide");
+  }
+  // A matrix set in code is refused where the settings are taken.
+  PhysicsSettingsAsset made;
+  made.SetName("asymmetric");
+  made.layerCollisionMatrix[0] = LayerMask{-3};
+  try {
+    made.Settings();
     FAIL() << "no error";
   } catch (const InvalidOperationError& error) {
-    EXPECT_STREQ(
-        error.what(),
-        "PhysicsSettingsAsset::Settings(): asymmetric.json: PhysicsSettings::Validate(): layerCollisionMatrix: "
-        "layers 0 and 1 disagree on whether they collide");
+    EXPECT_STREQ(error.what(),
+                 "PhysicsSettingsAsset::Settings(): asymmetric: PhysicsSettings::Validate(): layerCollisionMatrix: "
+                 "layers 0 and 1 disagree on whether they collide");
   }
 }
 
