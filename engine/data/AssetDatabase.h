@@ -60,6 +60,9 @@ class AssetDatabase {
   static constexpr std::size_t kMaxObjectDepth = 256;
   // Files loading at once through references ({"asset": ...}), each waiting for the next.
   static constexpr std::size_t kMaxReferenceDepth = 64;
+  // Objects in one copy of a template or scene, nested copies counted in full: a few small files nesting each
+  // other ten times over would otherwise describe copies far larger than any memory.
+  static constexpr std::size_t kMaxObjectCount = 1000000;
 
   explicit AssetDatabase(std::filesystem::path root = {}, const TypeRegistry& registry = TypeRegistry::Global());
   ~AssetDatabase();

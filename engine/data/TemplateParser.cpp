@@ -288,6 +288,11 @@ void TemplateParser::Parse(const json& document, bool scene, const std::function
   for (const TemplateNode& root : out_.roots_) IndexNodes(root);
   out_.objectCount_ = 0;
   for (const TemplateNode& root : out_.roots_) out_.objectCount_ += CountObjects(root);
+  if (out_.objectCount_ > AssetDatabase::kMaxObjectCount) {
+    // Every template it nests is within the limit, so the count has not overflowed.
+    Report("", fmt::format("a copy would hold {} objects, more than {}", out_.objectCount_,
+                           AssetDatabase::kMaxObjectCount));
+  }
   treeBuilt();
 
   CheckValues();

@@ -149,6 +149,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "t1.json -> t2.json -> t3.json -> t4.json -> t5.json -> t6.json -> t7.json -> t8.json -> ... (49 "
                     "more) -> t58.json -> t59.json -> t60.json -> t61.json -> t62.json -> t63.json -> t64.json -> "
                     "t65.json"},
+        HostileCase{"too_many_objects",
+                    [](const ScratchFolder& folder) {
+                      // t0 holds 11 objects, t(k) ten copies of t(k-1) under its root: t5 holds 1,111,111.
+                      folder.Write("t0.json",
+                                   R"({"type": "Template", "root": {"children": [)" + Repeat("{}, ", 9) + "{}]}}");
+                      for (int k = 1; k <= 5; ++k) {
+                        const std::string child = fmt::format(R"({{"template": "t{}.json"}})", k - 1);
+                        folder.Write(fmt::format("t{}.json", k), R"({"type": "Template", "root": {"children": [)" +
+                                                                     Repeat(child + ", ", 9) + child + "]}}");
+                      }
+                    },
+                    "t5.json", "AssetDatabase::Load(): t5.json: a copy would hold 1111111 objects, more than 1000000"},
         HostileCase{"value_check", Files({{"a.json", R"({"type": "Template", "root": {"children": [{"components": [
                                {"type": "Gauge", "step": 0, "lowest": 2}]}]}})"}}),
                     "a.json",
