@@ -13,9 +13,13 @@ class DataError : public Error {
   explicit DataError(const std::string& detail) : Error(detail) {}
   void Prepend(const std::string& step) { where_ = step + where_; }
   const std::string& Where() const { return where_; }
+  // The value names another file that failed to load: the problem is that file's own, told in full there.
+  void SetFromFailedFile() { fromFailedFile_ = true; }
+  bool FromFailedFile() const { return fromFailedFile_; }
 
  private:
   std::string where_;
+  bool fromFailedFile_ = false;
 };
 
 }  // namespace engine

@@ -28,6 +28,12 @@ class Template : public Object {
   std::size_t IdCount() const { return ids_.size(); }
   // Objects in the tree, nested copies counted in full.
   std::size_t ObjectCount() const { return objectCount_; }
+  // Levels of objects in a copy, nested copies included: 1 for a lone root.
+  std::size_t ObjectDepth() const { return objectDepth_; }
+  // Templates inside each other, this one counted: 1 without nested templates.
+  std::size_t NestingDepth() const { return nestingDepth_; }
+  // A template nested at the deepest level, or nullptr; follows the chain that makes NestingDepth().
+  const Template* DeepestNested() const { return deepestNested_; }
   AssetDatabase* Database() const { return database_; }
 
  private:
@@ -38,6 +44,9 @@ class Template : public Object {
   std::vector<TemplateNode> roots_;
   std::unordered_map<std::string, int> ids_;
   std::size_t objectCount_ = 0;
+  std::size_t objectDepth_ = 1;
+  std::size_t nestingDepth_ = 1;
+  const Template* deepestNested_ = nullptr;
   AssetDatabase* database_ = nullptr;
 };
 

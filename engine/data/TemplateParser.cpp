@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "engine/data/AssetDatabase.h"
+#include "engine/data/FieldProblems.h"
+#include "engine/data/TypeInfo.h"
 #include "engine/data/ValueCodec.h"
 
 namespace engine {
@@ -59,6 +63,38 @@ class PlainReader final : public DataReader {
   }
 };
 
+// Reads values of another file's components again to see what a copy ends with: references inside the tree are
+// that file's business (it checked them), assets resolve as usual.
+class ComposingReader final : public DataReader {
+ public:
+  explicit ComposingReader(AssetDatabase& database) : database_(database) {}
+  Object* ResolveSceneRef(const json&, const ValueCodec&) override { return nullptr; }
+  Object* ResolveAssetRef(const json& value, const ValueCodec& codec) override {
+    return &database_.ResolveAsset(value, codec);
+  }
+
+ private:
+  AssetDatabase& database_;
+};
+
+// The text of a "template" member, or nullptr when it has another shape (the parser reports that).
+const std::string* NestedTemplateText(const json& value) {
+  const json* text = &value;
+  if (value.is_object() && value.size() == 1 && value.contains("asset")) text = &value.find("asset").value();
+  return text->is_string() ? &text->get_ref<const std::string&>() : nullptr;
+}
+
+void CollectNested(const json& object, std::size_t level, std::unordered_set<std::string>& seen,
+                   std::vector<const std::string*>& out) {
+  if (!object.is_object()) return;
+  if (auto templ = object.find("template"); templ != object.end()) {
+    if (const std::string* text = NestedTemplateText(*templ); text && seen.insert(*text).second) out.push_back(text);
+  }
+  auto children = object.find("children");
+  if (children == object.end() || !children->is_array() || level >= AssetDatabase::kMaxObjectDepth) return;
+  for (const json& child : *children) CollectNested(child, level + 1, seen, out);
+}
+
 template <class V>
 bool ReadPlain(const json& value, V& out, std::string& error) {
   PlainReader reader;
@@ -72,6 +108,45 @@ bool ReadPlain(const json& value, V& out, std::string& error) {
 }
 
 }  // namespace
+
+std::vector<std::string> NestedTemplatePaths(const AssetDatabase& database, const json& document, bool scene) {
+  std::unordered_set<std::string> seen;
+  std::vector<const std::string*> texts;
+  if (!document.is_object()) return {};
+  auto body = document.find(scene ? "objects" : "root");
+  if (body == document.end()) return {};
+  if (!scene) {
+    CollectNested(*body, 1, seen, texts);
+  } else if (body->is_array()) {
+    for (const json& object : *body) CollectNested(object, 1, seen, texts);
+  }
+  std::vector<std::string> paths;
+  std::unordered_set<std::string> normal;
+  for (const std::string* text : texts) {
+    try {
+      std::string path = database.Normalize(*text);
+      if (normal.insert(path).second) paths.push_back(std::move(path));
+    } catch (const AssetError&) {
+      // told where the member is parsed
+    }
+  }
+  return paths;
+}
+
+std::string ChainText(const std::vector<std::string>& paths) {
+  constexpr std::size_t kShown = 8;  // names shown from each end of a longer chain
+  std::string text;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (paths.size() > 2 * kShown && i == kShown) {
+      text += fmt::format(" -> ... ({} more)", paths.size() - 2 * kShown);
+      i = paths.size() - kShown - 1;
+      continue;
+    }
+    if (!text.empty()) text += " -> ";
+    text += paths[i];
+  }
+  return text;
+}
 
 const TemplateNode* FindTemplateNode(const TemplateNode& root, const std::vector<std::string>& path) {
   const TemplateNode* node = &root;
@@ -136,15 +211,41 @@ class TemplateParser::CheckingReader final : public DataReader {
   TemplateParser& parser_;
 };
 
-TemplateParser::TemplateParser(AssetDatabase& database, const std::string& path, Template& out,
-                               std::vector<std::string>& problems)
+// One component of an object in a copy, with the lists of values a copy reads into it, first to last, and the
+// overrides of the node being checked among them.
+struct TemplateParser::Composed {
+  const TypeInfo* type;
+  std::vector<const std::vector<TemplateNode::FieldValue>*> layers;
+  std::vector<const TemplateNode::Override*> here;
+};
+
+namespace {
+
+// The components of the object at path[from...] below `node` as a copy has them, with every override on the way
+// applied as Instantiate applies them: inner templates' first. Those of `owner` are noted in `here`.
+void Compose(const TemplateNode& node, const std::vector<std::string>& path, std::size_t from,
+             const TemplateNode* owner, std::vector<TemplateParser::Composed>& out);
+
+}  // namespace
+
+void TemplateParser::Problems::Add(std::string line, bool fromFailedFile) {
+  if (!fromFailedFile && firstOwn == static_cast<std::size_t>(-1)) firstOwn = lines.size();
+  lines.push_back(std::move(line));
+}
+
+void TemplateParser::Problems::Add(std::string line, const DataError& error) {
+  Add(std::move(line), error.FromFailedFile());
+}
+
+TemplateParser::TemplateParser(AssetDatabase& database, const std::string& path, Template& out, Problems& problems)
     : database_(database), path_(path), out_(out), problems_(problems) {}
 
 TemplateParser::~TemplateParser() = default;
 
-void TemplateParser::Report(const std::string& where, const std::string& detail) {
-  problems_.push_back(where.empty() ? fmt::format("AssetDatabase::Load(): {}: {}", path_, detail)
-                                    : fmt::format("AssetDatabase::Load(): {}: {}: {}", path_, where, detail));
+void TemplateParser::Report(const std::string& where, const std::string& detail, bool fromFailedFile) {
+  problems_.Add(where.empty() ? fmt::format("AssetDatabase::Load(): {}: {}", path_, detail)
+                              : fmt::format("AssetDatabase::Load(): {}: {}: {}", path_, where, detail),
+                fromFailedFile);
 }
 
 void TemplateParser::Parse(const json& document, bool scene, const std::function<void()>& treeBuilt) {
@@ -158,71 +259,116 @@ void TemplateParser::Parse(const json& document, bool scene, const std::function
     if (it.key() != "type" && it.key() != body) Report("", fmt::format("unknown member '{}'", it.key()));
   }
   auto bodyIt = document.find(body);
-  std::vector<std::pair<const json*, std::string>> roots;
+  std::vector<const json*> roots;
   if (scene) {
     if (bodyIt == document.end() || !bodyIt->is_array()) {
       Report("", "expected \"objects\": a list of objects");
     } else {
-      for (std::size_t i = 0; i < bodyIt->size(); ++i) roots.emplace_back(&(*bodyIt)[i], fmt::format("objects[{}]", i));
+      for (const json& object : *bodyIt) roots.push_back(&object);
     }
   } else if (bodyIt == document.end()) {
     Report("", "expected \"root\": the template's object");
   } else {
-    roots.emplace_back(&*bodyIt, "root");
+    roots.push_back(&*bodyIt);
   }
 
-  for (const auto& [value, where] : roots) CollectIds(*value, where);
+  // A root's path: "root", or "objects[i]" in a scene.
+  auto atRoot = [&](std::size_t i, auto&& work) {
+    DataPath::Scope member(at_, body);
+    if (!scene) return work();
+    DataPath::Scope index(at_, i);
+    work();
+  };
+  for (std::size_t i = 0; i < roots.size(); ++i) atRoot(i, [&] { CollectIds(*roots[i], 1); });
   out_.roots_.resize(roots.size());
-  for (std::size_t i = 0; i < roots.size(); ++i) ParseNode(*roots[i].first, out_.roots_[i], roots[i].second, !scene);
+  for (std::size_t i = 0; i < roots.size(); ++i) atRoot(i, [&] { ParseNode(*roots[i], out_.roots_[i], 1, !scene); });
   if (!scene && out_.roots_.empty()) out_.roots_.emplace_back();
 
   nodesById_.assign(out_.ids_.size(), nullptr);
   for (const TemplateNode& root : out_.roots_) IndexNodes(root);
   out_.objectCount_ = 0;
   for (const TemplateNode& root : out_.roots_) out_.objectCount_ += CountObjects(root);
+  if (out_.objectCount_ > AssetDatabase::kMaxObjectCount) {
+    // Every template it nests is within the limit, so the count has not overflowed.
+    Report("", fmt::format("a copy would hold {} objects, more than {}", out_.objectCount_,
+                           AssetDatabase::kMaxObjectCount));
+  }
   treeBuilt();
 
-  for (const TemplateNode& root : out_.roots_) CheckValues(root);
+  CheckValues();
 }
 
-void TemplateParser::CollectIds(const json& node, const std::string& where) {
+void TemplateParser::CollectIds(const json& node, std::size_t level) {
   if (!node.is_object()) return;
   if (auto id = node.find("id"); id != node.end() && id->is_string()) {
     const std::string& text = id->get_ref<const std::string&>();
-    auto [it, added] = idWhere_.emplace(text, where);
+    auto [it, added] = idWhere_.emplace(text, std::string());
     if (!added) {
-      Report(where, fmt::format("duplicate id '{}' (first given at {})", text, it->second));
+      Report(at_.Text(), fmt::format("duplicate id '{}' (first given at {})", text, it->second));
     } else {
+      it->second = at_.Text();
       out_.ids_.emplace(text, static_cast<int>(out_.ids_.size()));
     }
   }
-  if (auto children = node.find("children"); children != node.end() && children->is_array()) {
-    for (std::size_t i = 0; i < children->size(); ++i) {
-      CollectIds((*children)[i], fmt::format("{}.children[{}]", where, i));
-    }
+  auto children = node.find("children");
+  if (children == node.end() || !children->is_array() || level >= AssetDatabase::kMaxObjectDepth) return;
+  DataPath::Scope member(at_, "children");
+  for (std::size_t i = 0; i < children->size(); ++i) {
+    DataPath::Scope index(at_, i);
+    CollectIds((*children)[i], level + 1);
   }
 }
 
-void TemplateParser::ParseNode(const json& value, TemplateNode& node, const std::string& where, bool isRoot) {
+bool TemplateParser::ParseNested(const json& value, TemplateNode& node, std::size_t level) {
+  const std::string where = at_.Text();
+  const Template* nested = nullptr;
+  try {
+    nested = &database_.LoadNested(value);
+  } catch (const DataError& e) {
+    Report(where, fmt::format("'template': {}", e.what()), e.FromFailedFile());
+    return false;
+  }
+  if (nested->NestingDepth() + 1 > AssetDatabase::kMaxTemplateNesting) {
+    std::vector<std::string> chain{path_};
+    for (const Template* t = nested; t; t = t->DeepestNested()) chain.push_back(t->AssetPath());
+    Report(where, fmt::format("'template': templates nest more than {} levels deep here: {}",
+                              AssetDatabase::kMaxTemplateNesting, ChainText(chain)));
+    return false;
+  }
+  const std::size_t depth = level - 1 + nested->ObjectDepth();
+  if (depth > AssetDatabase::kMaxObjectDepth) {
+    Report(where,
+           fmt::format("'template': objects nest more than {} levels deep here: a copy of {} ({} levels) at "
+                       "level {} makes {}",
+                       AssetDatabase::kMaxObjectDepth, nested->AssetPath(), nested->ObjectDepth(), level, depth));
+    return false;
+  }
+  node.nested = nested;
+  if (nested->NestingDepth() + 1 > out_.nestingDepth_) {
+    out_.nestingDepth_ = nested->NestingDepth() + 1;
+    out_.deepestNested_ = nested;
+  }
+  out_.objectDepth_ = std::max(out_.objectDepth_, depth);
+  const TemplateNode& base = nested->Root();
+  node.name = base.name;
+  node.active = base.active;
+  node.layer = base.layer;
+  node.position = base.position;
+  node.rotation = base.rotation;
+  node.scale = base.scale;
+  return true;
+}
+
+void TemplateParser::ParseNode(const json& value, TemplateNode& node, std::size_t level, bool isRoot) {
+  const std::string where = at_.Text();
   if (!value.is_object()) {
     Report(where, "expected an object, found " + DescribeJson(value));
     return;
   }
   node.name = isRoot ? out_.Name() : "Object";
+  out_.objectDepth_ = std::max(out_.objectDepth_, level);
   if (auto templ = value.find("template"); templ != value.end()) {
-    try {
-      node.nested = &database_.LoadNested(*templ);
-      const TemplateNode& base = node.nested->Root();
-      node.name = base.name;
-      node.active = base.active;
-      node.layer = base.layer;
-      node.position = base.position;
-      node.rotation = base.rotation;
-      node.scale = base.scale;
-    } catch (const DataError& e) {
-      Report(where, fmt::format("'template': {}", e.what()));
-      return;
-    }
+    if (!ParseNested(*templ, node, level)) return;
   }
 
   std::string error;
@@ -264,16 +410,16 @@ void TemplateParser::ParseNode(const json& value, TemplateNode& node, const std:
       if (!member.is_array()) {
         ok = false;
         error = "expected a list, found " + DescribeJson(member);
+      } else if (key == "children") {
+        ParseChildren(member, node, level);
       } else {
+        DataPath::Scope list(at_, key);
         for (std::size_t i = 0; i < member.size(); ++i) {
-          const std::string at = fmt::format("{}.{}[{}]", where, key, i);
+          DataPath::Scope index(at_, i);
           if (key == "components") {
-            ParseComponent(member[i], node, at);
-          } else if (key == "children") {
-            node.children.emplace_back();
-            ParseNode(member[i], node.children.back(), at, false);
+            ParseComponent(member[i], node);
           } else {
-            ParseOverride(member[i], node, at);
+            ParseOverride(member[i], node);
           }
         }
       }
@@ -287,7 +433,27 @@ void TemplateParser::ParseNode(const json& value, TemplateNode& node, const std:
   }
 }
 
-void TemplateParser::ParseComponent(const json& value, TemplateNode& node, const std::string& where) {
+void TemplateParser::ParseChildren(const json& list, TemplateNode& node, std::size_t level) {
+  DataPath::Scope member(at_, "children");
+  if (level >= AssetDatabase::kMaxObjectDepth) {
+    // Told once per file: every deeper child would say the same.
+    if (!list.empty() && !tooDeepReported_) {
+      DataPath::Scope index(at_, std::size_t{0});
+      Report(at_.Text(), fmt::format("objects nest more than {} levels deep", AssetDatabase::kMaxObjectDepth));
+      tooDeepReported_ = true;
+    }
+    return;
+  }
+  node.children.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    DataPath::Scope index(at_, i);
+    node.children.emplace_back();
+    ParseNode(list[i], node.children.back(), level + 1, false);
+  }
+}
+
+void TemplateParser::ParseComponent(const json& value, TemplateNode& node) {
+  const std::string where = at_.Text();
   if (!value.is_object()) {
     Report(where, "expected a component object {\"type\": ...}, found " + DescribeJson(value));
     return;
@@ -312,7 +478,8 @@ void TemplateParser::ParseComponent(const json& value, TemplateNode& node, const
   node.components.push_back(std::move(component));
 }
 
-void TemplateParser::ParseOverride(const json& value, TemplateNode& node, const std::string& where) {
+void TemplateParser::ParseOverride(const json& value, TemplateNode& node) {
+  const std::string where = at_.Text();
   if (!value.is_object()) {
     Report(where, "expected an override object {\"object\": ..., \"type\": ...}, found " + DescribeJson(value));
     return;
@@ -392,23 +559,51 @@ Object& TemplateParser::Prototype(const TypeInfo& type) {
   return *slot;
 }
 
-void TemplateParser::CheckFields(const TypeInfo& type, const std::vector<TemplateNode::FieldValue>& fields,
-                                 const std::string& where) {
+bool TemplateParser::ReadFields(const std::vector<TemplateNode::FieldValue>& fields, Object& into,
+                                const std::string& where) {
   CheckingReader reader(*this);
-  Object& prototype = Prototype(type);
+  bool ok = true;
   for (const auto& [field, value] : fields) {
     try {
-      field->Read(value, prototype, reader);
+      field->Read(value, into, reader);
     } catch (const DataError& e) {
-      Report(where, fmt::format("field '{}{}': {}", field->Name(), e.Where(), e.what()));
+      Report(where, fmt::format("field '{}{}': {}", field->Name(), e.Where(), e.what()), e.FromFailedFile());
+      ok = false;
     }
+  }
+  return ok;
+}
+
+void TemplateParser::ReportValueProblems(const TypeInfo& type, const Object& object, const std::string& where) {
+  FieldProblems problems;
+  type.CheckValues(object, problems);
+  for (const auto& problem : problems.List())
+    Report(where, fmt::format("field '{}': {}", problem.field, problem.detail));
+}
+
+void TemplateParser::CheckValues() {
+  // Depth first, each object before its children, without recursion: checking a value may load another file.
+  std::vector<const TemplateNode*> stack;
+  for (auto it = out_.roots_.rbegin(); it != out_.roots_.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    const TemplateNode& node = *stack.back();
+    stack.pop_back();
+    CheckNode(node);
+    for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back(&*it);
   }
 }
 
-void TemplateParser::CheckValues(const TemplateNode& node) {
-  for (const auto& component : node.components) CheckFields(*component.type, component.fields, component.where);
+void TemplateParser::CheckNode(const TemplateNode& node) {
+  // Each component's values in a fresh instance, so its value checks see these values and the defaults only.
+  for (const auto& component : node.components) {
+    std::unique_ptr<Object> made = component.type->Create();
+    if (ReadFields(component.fields, *made, component.where)) {
+      ReportValueProblems(*component.type, *made, component.where);
+    }
+  }
+  bool overridesRead = true;
   for (const auto& override : node.overrides) {
-    // The override may name an abstract base: check the values on the component the copy will really have.
+    // The override may name an abstract base: read the values into the component the copy will really have.
     std::vector<const TypeInfo*> types;
     CollectComponentTypes(*FindTemplateNode(node.nested->Root(), override.objectPath), types);
     const TypeInfo* target = override.type;
@@ -418,9 +613,80 @@ void TemplateParser::CheckValues(const TemplateNode& node) {
         break;
       }
     }
-    CheckFields(*target, override.fields, override.where);
+    overridesRead = ReadFields(override.fields, Prototype(*target), override.where) && overridesRead;
   }
-  for (const TemplateNode& child : node.children) CheckValues(child);
+  if (overridesRead && !node.overrides.empty()) CheckOverrides(node);
 }
+
+void TemplateParser::CheckOverrides(const TemplateNode& node) {
+  // The nested template checked its own values; what these overrides make of them is checked here, as a whole:
+  // new indices may fall past the vertices the template gives.
+  std::vector<const std::vector<std::string>*> done;
+  for (const auto& override : node.overrides) {
+    if (std::any_of(done.begin(), done.end(), [&](auto* path) { return *path == override.objectPath; })) continue;
+    done.push_back(&override.objectPath);
+    std::vector<Composed> composed;
+    Compose(node, override.objectPath, 0, &node, composed);
+    for (const Composed& component : composed) {
+      if (component.here.empty()) continue;
+      std::unique_ptr<Object> made = component.type->Create();
+      ComposingReader reader(database_);
+      try {
+        for (const auto* layer : component.layers) {
+          for (const auto& [field, value] : *layer) field->Read(value, *made, reader);
+        }
+      } catch (const DataError&) {
+        continue;  // told where that value was read
+      }
+      FieldProblems problems;
+      component.type->CheckValues(*made, problems);
+      for (const auto& problem : problems.List()) {
+        // Blame the last override that set the field, else the last one on this component.
+        const TemplateNode::Override* blame = component.here.back();
+        for (auto it = component.here.rbegin(); it != component.here.rend(); ++it) {
+          const auto& fields = (*it)->fields;
+          if (std::any_of(fields.begin(), fields.end(),
+                          [&](const auto& f) { return f.field->Name() == problem.field; })) {
+            blame = *it;
+            break;
+          }
+        }
+        Report(blame->where, fmt::format("field '{}': {}", problem.field, problem.detail));
+      }
+    }
+  }
+}
+
+namespace {
+
+void Compose(const TemplateNode& node, const std::vector<std::string>& path, std::size_t from,
+             const TemplateNode* owner, std::vector<TemplateParser::Composed>& out) {
+  if (from == path.size()) {
+    if (node.nested) Compose(node.nested->Root(), path, from, nullptr, out);
+    for (const auto& component : node.components) out.push_back({component.type, {&component.fields}, {}});
+  } else if (node.nested && FindTemplateNode(node.nested->Root(), {path[from]})) {
+    Compose(node.nested->Root(), path, from, nullptr, out);
+  } else {
+    auto child = std::find_if(node.children.begin(), node.children.end(),
+                              [&](const TemplateNode& c) { return c.name == path[from]; });
+    if (child == node.children.end()) return;
+    Compose(*child, path, from + 1, nullptr, out);
+  }
+  if (!node.nested) return;
+  for (const auto& override : node.overrides) {
+    if (override.objectPath.size() != path.size() - from ||
+        !std::equal(override.objectPath.begin(), override.objectPath.end(), path.begin() + from)) {
+      continue;
+    }
+    for (auto& component : out) {
+      if (!component.type->DerivesFrom(*override.type)) continue;
+      component.layers.push_back(&override.fields);
+      if (&node == owner) component.here.push_back(&override);
+      break;
+    }
+  }
+}
+
+}  // namespace
 
 }  // namespace engine

@@ -18,6 +18,17 @@ bool TypeInfo::DerivesFrom(const TypeInfo& other) const {
   return false;
 }
 
+void TypeInfo::CheckValues(const Object& object, FieldProblems& problems) const {
+  if (base_) base_->CheckValues(object, problems);
+  if (check_) check_(object, problems);
+}
+
+void TypeInfo::RequireValidValues(const Component& component) const {
+  FieldProblems problems;
+  CheckValues(component, problems);
+  problems.ThrowFirst(component);
+}
+
 std::unique_ptr<Object> TypeInfo::Create() const {
   if (!create_) throw InvalidOperationError(fmt::format("TypeInfo::Create(): {} cannot be created", name_));
   return create_();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/data/FieldInfo.h"
+#include "engine/data/FieldProblems.h"
 
 namespace engine {
 
@@ -24,6 +26,7 @@ class DataAsset;
 //         .Base<Collider>()
 //         .Field("center", &BoxCollider::center)
 //         .Field("size", &BoxCollider::size, FloatFromConfiguratorAttribute("Size"))
+//         .Check(&CheckBoxValues)   // void CheckBoxValues(const BoxCollider&, FieldProblems&)
 //         .Build();
 //     return type;
 //   }
@@ -43,6 +46,12 @@ class TypeInfo {
   bool DerivesFrom(const TypeInfo& other) const;
   bool IsInstance(const Object& object) const { return isInstance_ && isInstance_(object); }
 
+  // Runs the value checks of this class and its bases, bases first, on an instance of it: what the switch-on step
+  // refuses, loading reports with the file and the field.
+  void CheckValues(const Object& object, FieldProblems& problems) const;
+  // The same for the switch-on step: InvalidOperationError for the first problem (FieldProblems::ThrowFirst).
+  void RequireValidValues(const Component& component) const;
+
   bool CanCreate() const { return create_ != nullptr; }
   // A new default instance; InvalidOperationError for abstract classes and records.
   std::unique_ptr<Object> Create() const;
@@ -57,6 +66,7 @@ class TypeInfo {
   const std::type_info* cppType_ = nullptr;
   bool (*isInstance_)(const Object&) = nullptr;
   std::unique_ptr<Object> (*create_)() = nullptr;
+  std::function<void(const Object&, FieldProblems&)> check_;  // this class's own fields only
 };
 
 namespace detail {
@@ -110,6 +120,15 @@ class TypeInfo::Builder {
   template <class C, class M, class... Markers>
   Builder& PrivateField(std::string name, M C::*member, Markers&&... markers) {
     return Add(std::move(name), member, true, std::forward<Markers>(markers)...);
+  }
+
+  // The check of this class's own values, run after its bases' checks. Report through problems.Check.
+  Builder& Check(void (*check)(const T&, FieldProblems&)) {
+    static_assert(std::is_base_of_v<Object, T>, "Check(): only engine objects have value checks");
+    type_.check_ = [check](const Object& object, FieldProblems& problems) {
+      if (const T* self = dynamic_cast<const T*>(&object)) check(*self, problems);
+    };
+    return *this;
   }
 
   TypeInfo Build() {

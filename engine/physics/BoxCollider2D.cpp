@@ -9,10 +9,23 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the size for its setter, the switch-on step and loading; empty when it is fine.
+std::string SizeProblem(const glm::vec2& size) {
+  if (size.x >= 0.0f && size.y >= 0.0f && std::isfinite(size.x) && std::isfinite(size.y)) return {};
+  return fmt::format("({}, {}) is not a size >= 0", size.x, size.y);
+}
+
+void CheckBox2DValues(const BoxCollider2D& box, FieldProblems& problems) {
+  problems.Check("size", "BoxCollider2D::SetSize()", SizeProblem(box.Size()));
+}
+
+}  // namespace
+
 void BoxCollider2D::SetSize(const glm::vec2& size) {
-  if (!(size.x >= 0.0f) || !(size.y >= 0.0f) || !std::isfinite(size.x) || !std::isfinite(size.y)) {
-    throw InvalidOperationError(
-        fmt::format("BoxCollider2D::SetSize(): {}: ({}, {}) is not a size >= 0", OwnerDescription(), size.x, size.y));
+  if (std::string problem = SizeProblem(size); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("BoxCollider2D::SetSize(): {}: {}", OwnerDescription(), problem));
   }
   size_ = size;
 }
@@ -30,14 +43,14 @@ Shape2D BoxCollider2D::Geometry(const glm::vec2& scale) const {
 }
 
 const TypeInfo& BoxCollider2D::StaticType() {
-  static const TypeInfo type =
-      TypeInfo::Builder<BoxCollider2D>("BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size_).Build();
+  static const TypeInfo type = TypeInfo::Builder<BoxCollider2D>("BoxCollider2D")
+                                   .Base<Collider2D>()
+                                   .Field("size", &BoxCollider2D::size_)
+                                   .Check(&CheckBox2DValues)
+                                   .Build();
   return type;
 }
 
-void BoxCollider2D::CheckValues() {
-  Collider2D::CheckValues();
-  SetSize(size_);
-}
+void BoxCollider2D::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

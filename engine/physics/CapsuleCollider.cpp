@@ -11,28 +11,48 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of each value for its setter, the switch-on step and loading; empty when the value is fine.
+std::string RadiusProblem(float radius) {
+  return radius >= 0.0f && std::isfinite(radius) ? std::string() : fmt::format("{} is not a radius >= 0", radius);
+}
+
+std::string HeightProblem(float height) {
+  return height >= 0.0f && std::isfinite(height) ? std::string() : fmt::format("{} is not a height >= 0", height);
+}
+
+std::string DirectionProblem(int axis) {
+  return axis >= 0 && axis <= 2 ? std::string() : fmt::format("axis {} is not 0, 1 or 2", axis);
+}
+
+void CheckCapsuleValues(const CapsuleCollider& capsule, FieldProblems& problems) {
+  problems.Check("radius", "CapsuleCollider::SetRadius()", RadiusProblem(capsule.Radius()));
+  problems.Check("height", "CapsuleCollider::SetHeight()", HeightProblem(capsule.Height()));
+  problems.Check("direction", "CapsuleCollider::SetDirection()", DirectionProblem(capsule.Direction()));
+}
+
+}  // namespace
+
 void CapsuleCollider::SetRadius(float radius) {
-  if (!(radius >= 0.0f) || !std::isfinite(radius)) {
-    throw InvalidOperationError(
-        fmt::format("CapsuleCollider::SetRadius(): {}: {} is not a radius >= 0", OwnerDescription(), radius));
+  if (std::string problem = RadiusProblem(radius); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("CapsuleCollider::SetRadius(): {}: {}", OwnerDescription(), problem));
   }
   radius_ = radius;
   GeometryChanged();
 }
 
 void CapsuleCollider::SetHeight(float height) {
-  if (!(height >= 0.0f) || !std::isfinite(height)) {
-    throw InvalidOperationError(
-        fmt::format("CapsuleCollider::SetHeight(): {}: {} is not a height >= 0", OwnerDescription(), height));
+  if (std::string problem = HeightProblem(height); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("CapsuleCollider::SetHeight(): {}: {}", OwnerDescription(), problem));
   }
   height_ = height;
   GeometryChanged();
 }
 
 void CapsuleCollider::SetDirection(int axis) {
-  if (axis < 0 || axis > 2) {
-    throw InvalidOperationError(
-        fmt::format("CapsuleCollider::SetDirection(): {}: axis {} is not 0, 1 or 2", OwnerDescription(), axis));
+  if (std::string problem = DirectionProblem(axis); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("CapsuleCollider::SetDirection(): {}: {}", OwnerDescription(), problem));
   }
   direction_ = axis;
   GeometryChanged();
@@ -59,15 +79,11 @@ const TypeInfo& CapsuleCollider::StaticType() {
                                    .Field("radius", &CapsuleCollider::radius_)
                                    .Field("height", &CapsuleCollider::height_)
                                    .Field("direction", &CapsuleCollider::direction_)
+                                   .Check(&CheckCapsuleValues)
                                    .Build();
   return type;
 }
 
-void CapsuleCollider::CheckValues() {
-  Collider::CheckValues();
-  SetRadius(radius_);
-  SetHeight(height_);
-  SetDirection(direction_);
-}
+void CapsuleCollider::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

@@ -11,10 +11,23 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the size for its setter, the switch-on step and loading; empty when it is fine.
+std::string SizeProblem(const glm::vec2& size) {
+  if (size.x >= 0.0f && size.y >= 0.0f && std::isfinite(size.x) && std::isfinite(size.y)) return {};
+  return fmt::format("({}, {}) is not a size >= 0", size.x, size.y);
+}
+
+void CheckCapsule2DValues(const CapsuleCollider2D& capsule, FieldProblems& problems) {
+  problems.Check("size", "CapsuleCollider2D::SetSize()", SizeProblem(capsule.Size()));
+}
+
+}  // namespace
+
 void CapsuleCollider2D::SetSize(const glm::vec2& size) {
-  if (!(size.x >= 0.0f) || !(size.y >= 0.0f) || !std::isfinite(size.x) || !std::isfinite(size.y)) {
-    throw InvalidOperationError(fmt::format("CapsuleCollider2D::SetSize(): {}: ({}, {}) is not a size >= 0",
-                                            OwnerDescription(), size.x, size.y));
+  if (std::string problem = SizeProblem(size); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("CapsuleCollider2D::SetSize(): {}: {}", OwnerDescription(), problem));
   }
   size_ = size;
 }
@@ -55,13 +68,11 @@ const TypeInfo& CapsuleCollider2D::StaticType() {
                                    .Base<Collider2D>()
                                    .Field("size", &CapsuleCollider2D::size_)
                                    .Field("direction", &CapsuleCollider2D::direction_)
+                                   .Check(&CheckCapsule2DValues)
                                    .Build();
   return type;
 }
 
-void CapsuleCollider2D::CheckValues() {
-  Collider2D::CheckValues();
-  SetSize(size_);
-}
+void CapsuleCollider2D::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

@@ -10,10 +10,22 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the radius for its setter, the switch-on step and loading; empty when it is fine.
+std::string RadiusProblem(float radius) {
+  return radius >= 0.0f && std::isfinite(radius) ? std::string() : fmt::format("{} is not a radius >= 0", radius);
+}
+
+void CheckCircleValues(const CircleCollider2D& circle, FieldProblems& problems) {
+  problems.Check("radius", "CircleCollider2D::SetRadius()", RadiusProblem(circle.Radius()));
+}
+
+}  // namespace
+
 void CircleCollider2D::SetRadius(float radius) {
-  if (!(radius >= 0.0f) || !std::isfinite(radius)) {
-    throw InvalidOperationError(
-        fmt::format("CircleCollider2D::SetRadius(): {}: {} is not a radius >= 0", OwnerDescription(), radius));
+  if (std::string problem = RadiusProblem(radius); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("CircleCollider2D::SetRadius(): {}: {}", OwnerDescription(), problem));
   }
   radius_ = radius;
 }
@@ -30,13 +42,11 @@ const TypeInfo& CircleCollider2D::StaticType() {
   static const TypeInfo type = TypeInfo::Builder<CircleCollider2D>("CircleCollider2D")
                                    .Base<Collider2D>()
                                    .Field("radius", &CircleCollider2D::radius_)
+                                   .Check(&CheckCircleValues)
                                    .Build();
   return type;
 }
 
-void CircleCollider2D::CheckValues() {
-  Collider2D::CheckValues();
-  SetRadius(radius_);
-}
+void CircleCollider2D::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

@@ -14,6 +14,31 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of each value for its setter, the switch-on step and loading; empty when the value is fine.
+std::string CenterProblem(const glm::vec3& center) {
+  if (std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(center.z)) return {};
+  return fmt::format("({}, {}, {}) is not finite", center.x, center.y, center.z);
+}
+
+std::string FrictionProblem(float friction) {
+  return friction >= 0.0f && std::isfinite(friction) ? std::string()
+                                                     : fmt::format("{} is not a friction >= 0", friction);
+}
+
+std::string RestitutionProblem(float restitution) {
+  return restitution >= 0.0f && restitution <= 1.0f ? std::string() : fmt::format("{} is outside 0..1", restitution);
+}
+
+void CheckColliderValues(const Collider& collider, FieldProblems& problems) {
+  problems.Check("center", "Collider::SetCenter()", CenterProblem(collider.Center()));
+  problems.Check("friction", "Collider::SetFriction()", FrictionProblem(collider.Friction()));
+  problems.Check("restitution", "Collider::SetRestitution()", RestitutionProblem(collider.Restitution()));
+}
+
+}  // namespace
+
 Collider::Collider() = default;
 
 Collider::~Collider() {
@@ -33,27 +58,24 @@ void Collider::SetIsTrigger(bool trigger) {
 }
 
 void Collider::SetCenter(const glm::vec3& center) {
-  if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z)) {
-    throw InvalidOperationError(fmt::format("Collider::SetCenter(): {}: ({}, {}, {}) is not finite", OwnerDescription(),
-                                            center.x, center.y, center.z));
+  if (std::string problem = CenterProblem(center); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Collider::SetCenter(): {}: {}", OwnerDescription(), problem));
   }
   center_ = center;
   GeometryChanged();
 }
 
 void Collider::SetFriction(float friction) {
-  if (!(friction >= 0.0f) || !std::isfinite(friction)) {
-    throw InvalidOperationError(
-        fmt::format("Collider::SetFriction(): {}: {} is not a friction >= 0", OwnerDescription(), friction));
+  if (std::string problem = FrictionProblem(friction); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Collider::SetFriction(): {}: {}", OwnerDescription(), problem));
   }
   friction_ = friction;
   GeometryChanged();
 }
 
 void Collider::SetRestitution(float restitution) {
-  if (!(restitution >= 0.0f && restitution <= 1.0f)) {
-    throw InvalidOperationError(
-        fmt::format("Collider::SetRestitution(): {}: {} is outside 0..1", OwnerDescription(), restitution));
+  if (std::string problem = RestitutionProblem(restitution); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Collider::SetRestitution(): {}: {}", OwnerDescription(), problem));
   }
   restitution_ = restitution;
   GeometryChanged();
@@ -78,11 +100,7 @@ engine::Bounds Collider::Bounds() const {
   return engine::Bounds::FromMinMax(bullet::ToGlm(lo), bullet::ToGlm(hi));
 }
 
-void Collider::CheckValues() {
-  SetCenter(center_);
-  SetFriction(friction_);
-  SetRestitution(restitution_);
-}
+void Collider::CheckValues() { StaticType().RequireValidValues(*this); }
 
 void Collider::OnEnable() {
   CheckValues();
@@ -95,6 +113,7 @@ const TypeInfo& Collider::StaticType() {
                                    .Field("center", &Collider::center_)
                                    .Field("friction", &Collider::friction_)
                                    .Field("restitution", &Collider::restitution_)
+                                   .Check(&CheckColliderValues)
                                    .Build();
   return type;
 }

@@ -11,6 +11,20 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the offset for its setter, the switch-on step and loading; empty when it is fine.
+std::string OffsetProblem(const glm::vec2& offset) {
+  if (std::isfinite(offset.x) && std::isfinite(offset.y)) return {};
+  return fmt::format("({}, {}) is not finite", offset.x, offset.y);
+}
+
+void CheckCollider2DValues(const Collider2D& collider, FieldProblems& problems) {
+  problems.Check("offset", "Collider2D::SetOffset()", OffsetProblem(collider.Offset()));
+}
+
+}  // namespace
+
 Collider2D::Collider2D() = default;
 
 Collider2D::~Collider2D() {
@@ -18,9 +32,8 @@ Collider2D::~Collider2D() {
 }
 
 void Collider2D::SetOffset(const glm::vec2& offset) {
-  if (!std::isfinite(offset.x) || !std::isfinite(offset.y)) {
-    throw InvalidOperationError(
-        fmt::format("Collider2D::SetOffset(): {}: ({}, {}) is not finite", OwnerDescription(), offset.x, offset.y));
+  if (std::string problem = OffsetProblem(offset); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Collider2D::SetOffset(): {}: {}", OwnerDescription(), problem));
   }
   offset_ = offset;
 }
@@ -29,11 +42,12 @@ const TypeInfo& Collider2D::StaticType() {
   static const TypeInfo type = TypeInfo::Builder<Collider2D>("Collider2D")
                                    .Field("isTrigger", &Collider2D::isTrigger_)
                                    .Field("offset", &Collider2D::offset_)
+                                   .Check(&CheckCollider2DValues)
                                    .Build();
   return type;
 }
 
-void Collider2D::CheckValues() { SetOffset(offset_); }
+void Collider2D::CheckValues() { StaticType().RequireValidValues(*this); }
 
 void Collider2D::OnEnable() {
   CheckValues();

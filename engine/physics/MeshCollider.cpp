@@ -10,19 +10,39 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the mesh for its setter, the switch-on step and loading; empty when it is fine.
+std::string TrianglesProblem(const std::vector<int>& indices) {
+  if (indices.size() % 3 == 0) return {};
+  return fmt::format("{} indices do not make whole triangles", indices.size());
+}
+
+std::string IndexProblem(const std::vector<glm::vec3>& vertices, const std::vector<int>& indices) {
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
+      return fmt::format("index {} ({}) is outside the {} vertices", i, indices[i], vertices.size());
+    }
+  }
+  return {};
+}
+
+void CheckMeshValues(const MeshCollider& mesh, FieldProblems& problems) {
+  problems.Check("indices", "MeshCollider::SetMesh()", TrianglesProblem(mesh.Indices()));
+  problems.Check("indices", "MeshCollider::SetMesh()", IndexProblem(mesh.Vertices(), mesh.Indices()));
+}
+
+}  // namespace
+
 MeshCollider::MeshCollider() = default;
 MeshCollider::~MeshCollider() = default;
 
 void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> indices) {
-  if (indices.size() % 3 != 0) {
-    throw InvalidOperationError(fmt::format("MeshCollider::SetMesh(): {}: {} indices do not make whole triangles",
-                                            OwnerDescription(), indices.size()));
+  if (std::string problem = TrianglesProblem(indices); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("MeshCollider::SetMesh(): {}: {}", OwnerDescription(), problem));
   }
-  for (std::size_t i = 0; i < indices.size(); ++i) {
-    if (indices[i] < 0 || static_cast<std::size_t>(indices[i]) >= vertices.size()) {
-      throw IndexOutOfRangeError(fmt::format("MeshCollider::SetMesh(): {}: index {} ({}) is outside the {} vertices",
-                                             OwnerDescription(), i, indices[i], vertices.size()));
-    }
+  if (std::string problem = IndexProblem(vertices, indices); !problem.empty()) {
+    throw IndexOutOfRangeError(fmt::format("MeshCollider::SetMesh(): {}: {}", OwnerDescription(), problem));
   }
   vertices_ = std::move(vertices);
   indices_ = std::move(indices);
@@ -46,13 +66,11 @@ const TypeInfo& MeshCollider::StaticType() {
                                    .Base<Collider>()
                                    .Field("vertices", &MeshCollider::vertices_)
                                    .Field("indices", &MeshCollider::indices_)
+                                   .Check(&CheckMeshValues)
                                    .Build();
   return type;
 }
 
-void MeshCollider::CheckValues() {
-  Collider::CheckValues();
-  SetMesh(vertices_, indices_);
-}
+void MeshCollider::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

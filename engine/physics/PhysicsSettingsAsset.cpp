@@ -7,6 +7,46 @@
 
 namespace engine {
 
+namespace {
+
+PhysicsSettings Unchecked(const PhysicsSettingsAsset& asset) {
+  PhysicsSettings settings;
+  settings.gravity = asset.gravity;
+  settings.queriesHitTriggers = asset.queriesHitTriggers;
+  settings.queriesHitTriggers2D = asset.queriesHitTriggers2D;
+  for (int layer = 0; layer < 32; ++layer) {
+    settings.layerCollisionMatrix[layer] = static_cast<std::uint32_t>(asset.layerCollisionMatrix[layer].value);
+    settings.layerCollisionMatrix2D[layer] = static_cast<std::uint32_t>(asset.layerCollisionMatrix2D[layer].value);
+  }
+  return settings;
+}
+
+// The settings' own Validate() on one field at a time, so loading names the field.
+void CheckSettingsValues(const PhysicsSettingsAsset& asset, FieldProblems& problems) {
+  const PhysicsSettings all = Unchecked(asset);
+  auto check = [&](const char* field, auto take) {
+    PhysicsSettings one;
+    take(one, all);
+    try {
+      one.Validate();
+    } catch (const InvalidOperationError& error) {
+      std::string detail = error.what();
+      const std::string prefix = fmt::format("PhysicsSettings::Validate(): {}: ", field);
+      if (detail.starts_with(prefix)) detail.erase(0, prefix.size());
+      problems.Check(field, "PhysicsSettingsAsset::Settings()", detail);
+    }
+  };
+  check("gravity", [](PhysicsSettings& one, const PhysicsSettings& from) { one.gravity = from.gravity; });
+  check("layerCollisionMatrix", [](PhysicsSettings& one, const PhysicsSettings& from) {
+    one.layerCollisionMatrix = from.layerCollisionMatrix;
+  });
+  check("layerCollisionMatrix2D", [](PhysicsSettings& one, const PhysicsSettings& from) {
+    one.layerCollisionMatrix2D = from.layerCollisionMatrix2D;
+  });
+}
+
+}  // namespace
+
 std::array<LayerMask, 32> PhysicsSettingsAsset::AllLayers() {
   std::array<LayerMask, 32> all{};
   all.fill(LayerMask{-1});
@@ -21,19 +61,13 @@ const TypeInfo& PhysicsSettingsAsset::StaticType() {
                                    .Field("queriesHitTriggers2D", &PhysicsSettingsAsset::queriesHitTriggers2D)
                                    .Field("layerCollisionMatrix", &PhysicsSettingsAsset::layerCollisionMatrix)
                                    .Field("layerCollisionMatrix2D", &PhysicsSettingsAsset::layerCollisionMatrix2D)
+                                   .Check(&CheckSettingsValues)
                                    .Build();
   return type;
 }
 
 PhysicsSettings PhysicsSettingsAsset::Settings() const {
-  PhysicsSettings settings;
-  settings.gravity = gravity;
-  settings.queriesHitTriggers = queriesHitTriggers;
-  settings.queriesHitTriggers2D = queriesHitTriggers2D;
-  for (int layer = 0; layer < 32; ++layer) {
-    settings.layerCollisionMatrix[layer] = static_cast<std::uint32_t>(layerCollisionMatrix[layer].value);
-    settings.layerCollisionMatrix2D[layer] = static_cast<std::uint32_t>(layerCollisionMatrix2D[layer].value);
-  }
+  const PhysicsSettings settings = Unchecked(*this);
   try {
     settings.Validate();
   } catch (const Error& error) {

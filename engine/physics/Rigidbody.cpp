@@ -37,11 +37,26 @@ glm::vec3 ZeroFrozen(const glm::vec3& v, const glm::bvec3& frozen) {
 
 bool IsFinite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// One reading of each value for its setter, the switch-on step and loading; empty when the value is fine.
+std::string FiniteProblem(const glm::vec3& v) {
+  return IsFinite(v) ? std::string() : fmt::format("({}, {}, {}) is not finite", v.x, v.y, v.z);
+}
+
+std::string MassProblem(float mass) {
+  return mass > 0.0f && std::isfinite(mass) ? std::string() : fmt::format("{} is not a mass > 0", mass);
+}
+
 void CheckFinite(const Rigidbody& body, const char* operation, const glm::vec3& v) {
-  if (!IsFinite(v)) {
-    throw InvalidOperationError(fmt::format("Rigidbody::{}(): {}: ({}, {}, {}) is not finite", operation,
-                                            body.OwnerDescription(), v.x, v.y, v.z));
+  if (std::string problem = FiniteProblem(v); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Rigidbody::{}(): {}: {}", operation, body.OwnerDescription(), problem));
   }
+}
+
+void CheckBodyValues(const Rigidbody& body, FieldProblems& problems) {
+  problems.Check("mass", "Rigidbody::SetMass()", MassProblem(body.Mass()));
+  problems.Check("velocity", "Rigidbody::SetVelocity()", FiniteProblem(body.Velocity()));
+  problems.Check("angularVelocity", "Rigidbody::SetAngularVelocity()", FiniteProblem(body.AngularVelocity()));
+  problems.Check("centerOfMass", "Rigidbody::SetCenterOfMass()", FiniteProblem(body.CenterOfMass()));
 }
 
 glm::quat CheckedRotation(const Rigidbody& body, const char* operation, const glm::quat& q) {
@@ -88,16 +103,17 @@ const TypeInfo& Rigidbody::StaticType() {
                                    .Field("angularVelocity", &Rigidbody::angularVelocity_)
                                    .Field("customCenterOfMass", &Rigidbody::customCenterOfMass_)
                                    .Field("centerOfMass", &Rigidbody::centerOfMass_)
+                                   .Check(&CheckBodyValues)
                                    .Build();
   return type;
 }
 
 void Rigidbody::OnEnable() {
-  // Designer data writes the fields directly: check them as the setters would before the body is built.
-  SetMass(mass_);
+  // Designer data writes the fields directly: check them as the setters would before the body is built, then
+  // let the setters clear the velocities on frozen axes.
+  StaticType().RequireValidValues(*this);
   SetVelocity(velocity_);
   SetAngularVelocity(angularVelocity_);
-  CheckFinite(*this, "SetCenterOfMass", centerOfMass_);
   GetEngine().GetSystem<PhysicsWorld>().AddBody(*this);
 }
 
@@ -106,9 +122,8 @@ void Rigidbody::OnDisable() {
 }
 
 void Rigidbody::SetMass(float mass) {
-  if (!(mass > 0.0f) || !std::isfinite(mass)) {
-    throw InvalidOperationError(
-        fmt::format("Rigidbody::SetMass(): {}: {} is not a mass > 0", OwnerDescription(), mass));
+  if (std::string problem = MassProblem(mass); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("Rigidbody::SetMass(): {}: {}", OwnerDescription(), problem));
   }
   mass_ = mass;
   if (world_) world_->RebuildBody(*this);

@@ -11,10 +11,22 @@
 
 namespace engine {
 
+namespace {
+
+// One reading of the radius for its setter, the switch-on step and loading; empty when it is fine.
+std::string RadiusProblem(float radius) {
+  return radius >= 0.0f && std::isfinite(radius) ? std::string() : fmt::format("{} is not a radius >= 0", radius);
+}
+
+void CheckSphereValues(const SphereCollider& sphere, FieldProblems& problems) {
+  problems.Check("radius", "SphereCollider::SetRadius()", RadiusProblem(sphere.Radius()));
+}
+
+}  // namespace
+
 void SphereCollider::SetRadius(float radius) {
-  if (!(radius >= 0.0f) || !std::isfinite(radius)) {
-    throw InvalidOperationError(
-        fmt::format("SphereCollider::SetRadius(): {}: {} is not a radius >= 0", OwnerDescription(), radius));
+  if (std::string problem = RadiusProblem(radius); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("SphereCollider::SetRadius(): {}: {}", OwnerDescription(), problem));
   }
   radius_ = radius;
   GeometryChanged();
@@ -28,13 +40,11 @@ const TypeInfo& SphereCollider::StaticType() {
   static const TypeInfo type = TypeInfo::Builder<SphereCollider>("SphereCollider")
                                    .Base<Collider>()
                                    .Field("radius", &SphereCollider::radius_)
+                                   .Check(&CheckSphereValues)
                                    .Build();
   return type;
 }
 
-void SphereCollider::CheckValues() {
-  Collider::CheckValues();
-  SetRadius(radius_);
-}
+void SphereCollider::CheckValues() { StaticType().RequireValidValues(*this); }
 
 }  // namespace engine

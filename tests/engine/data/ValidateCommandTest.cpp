@@ -74,8 +74,68 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenFile{"outside_reference", "scenes/level.json",
                    R"({"type": "Scene", "objects": [{"template": "../../etc/passwd"}]})",
                    "AssetDatabase::Load(): scenes/level.json: objects[0]: 'template': ../../etc/passwd: the path "
-                   "leaves the assets folder"}),
+                   "leaves the assets folder"},
+        // The checks a component makes when it is switched on.
+        BrokenFile{"negative_radius", "templates/ball.json",
+                   R"({"type": "Template", "root": {"children": [{"components": [
+                        {"type": "SphereCollider", "radius": -0.5}]}]}})",
+                   "AssetDatabase::Load(): templates/ball.json: root.children[0].components[0]: field 'radius': -0.5 "
+                   "is not a radius >= 0"},
+        BrokenFile{"mesh_index_out_of_range", "templates/ground.json",
+                   R"({"type": "Template", "root": {"components": [{"type": "MeshCollider",
+                        "vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "indices": [0, 1, 2, 2, 1, 3]}]}})",
+                   "AssetDatabase::Load(): templates/ground.json: root.components[0]: field 'indices': index 5 (3) is "
+                   "outside the 3 vertices"},
+        BrokenFile{"mesh_not_whole_triangles", "templates/ground.json",
+                   R"({"type": "Template", "root": {"components": [{"type": "MeshCollider",
+                        "vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "indices": [0, 1]}]}})",
+                   "AssetDatabase::Load(): templates/ground.json: root.components[0]: field 'indices': 2 indices do "
+                   "not make whole triangles"},
+        BrokenFile{"duplicate_key", "templates/box.json",
+                   "{\"type\": \"Template\", \"root\": {\"components\": [\n  {\"type\": \"BoxCollider\", "
+                   "\"size\": [1, 1, 1], \"size\": [2, 2, 2]}]}}",
+                   "AssetDatabase::Load(): templates/box.json: root.components[0].size: duplicate key 'size' (line 2, "
+                   "column 51)"},
+        BrokenFile{"number_overflow", "templates/box.json",
+                   R"({"type": "Template", "root": {"components": [{"type": "BoxCollider", "size": [1, 1e999, 1]}]}})",
+                   "AssetDatabase::Load(): templates/box.json: root.components[0].size[1]: the number 1e999 is too "
+                   "large (line 1, column 86)"}),
     [](const testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.label); });
+
+// A valid chain of templates far deeper than the limit, and children nested far deeper than any limit: each
+// ends with the limit, the file and the path, never a crash.
+TEST(ValidateCommandTest, DeepNestingEndsWithTheLimitNamed) {
+  ScratchFolder chain;
+  constexpr int kTemplates = 10000;
+  for (int i = 0; i < kTemplates; ++i) {
+    const std::string root = i + 1 < kTemplates ? fmt::format(R"({{"template": "t{}.json"}})", i + 1) : "{}";
+    chain.Write(fmt::format("t{}.json", i), R"({"type": "Template", "root": )" + root + "}");
+  }
+  CommandRun run = Validate(chain.Path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("AssetDatabase::Load(): t9935.json: root: 'template': templates nest more than 64 "
+                            "levels deep here: t9935.json -> t9936.json -> "),
+            std::string::npos)
+      << run.output.substr(0, 2000);
+  EXPECT_NE(run.output.find("AssetDatabase::Load(): t0.json: root: 'template': t1.json failed to load\n"),
+            std::string::npos);
+  EXPECT_NE(run.output.find("jetstack validate: 9936 problem(s) in 9936 of 10000 file(s)"), std::string::npos);
+
+  ScratchFolder deep;
+  constexpr int kChildren = 100000;
+  std::string text = R"({"type": "Template", "root": )";
+  for (int i = 0; i < kChildren; ++i) text += R"({"children": [)";
+  text += "{}";
+  for (int i = 0; i < kChildren; ++i) text += "]}";
+  deep.Write("deep.json", text + "}");
+  run = Validate(deep.Path());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.output.find("AssetDatabase::Load(): deep.json: root.children[0].children[0].children[0].children[0] "
+                            "... .children[0].children[0].children[0].children[0].children: values nest more than "
+                            "1024 levels deep (line 1, column 7197)\n"),
+            std::string::npos)
+      << run.output.substr(0, 2000);
+}
 
 }  // namespace
 }  // namespace datatest
