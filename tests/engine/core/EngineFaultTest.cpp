@@ -47,23 +47,7 @@ class Scripted : public Component {
 
 void Boom(Scripted&) { throw std::runtime_error("boom"); }
 
-// Records what reaches the handler, then lets it go on to whoever runs the engine.
-class RethrowingHandler {
- public:
-  RethrowingHandler()
-      : previous_(SetUnhandledErrorHandler([this](std::string_view owner, const std::exception_ptr& error) {
-          lines.push_back(std::string(owner) + ": " + DescribeError(error));
-          std::rethrow_exception(error);
-        })) {}
-  ~RethrowingHandler() { SetUnhandledErrorHandler(previous_); }
-  RethrowingHandler(const RethrowingHandler&) = delete;
-  RethrowingHandler& operator=(const RethrowingHandler&) = delete;
-
-  Log lines;
-
- private:
-  UnhandledErrorHandler previous_;
-};
+using Reports = testsupport::ReportCapture;
 
 class EngineFaultTest : public ::testing::Test {
  public:
@@ -97,7 +81,7 @@ TEST_P(ErrorEscapeTest, LeavesAnEngineThatLoadsScenesAndRunsFrames) {
   if (c.prepare) c.prepare(*this, engine);
   std::vector<Ref<SceneObject>> doomed;
   {
-    RethrowingHandler handler;
+    Reports handler(Reports::kRethrow);
     EXPECT_THROW(c.act(*this, engine), std::runtime_error);
     // Reported once, where it started; the engine's own boundaries only pass it on.
     const std::string faulty = c.doomedGo ? "doomed" : "faulty";
@@ -204,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(EngineFaultTest, ErrorsInsideAnEngineShutdownAreReportedAndNeverLeaveIt) {
-  RethrowingHandler handler;
+  Reports handler(Reports::kRethrow);
   {
     Engine other;
     other.CreateObject("a").AddComponent<Scripted>(log).At(Step::Disable, Boom);
@@ -230,7 +214,7 @@ TEST_P(MisuseTest, StopsNamingTheCall) {
   const MisuseCase& c = GetParam();
 #ifdef NDEBUG
   if (c.refusable) {
-    testsupport::ReportCapture reports;
+    Reports reports;
     c.act(*this);
     ASSERT_EQ(reports.lines.size(), 1u);
     EXPECT_TRUE(::testing::internal::RE::PartialMatch(reports.lines[0], ::testing::internal::RE(c.message)))
@@ -325,7 +309,7 @@ TEST_F(EngineFaultTest, StepsThatDestroyLaterMembersOfTheirBatchLeaveThemOut) {
 }
 
 TEST_F(EngineFaultTest, RunFrameFromInsideAStepOrASceneBuildIsRefused) {
-  testsupport::ReportCapture reports;
+  Reports reports;
   auto early = std::make_unique<Scripted>(log);
   early->At(Step::Create, [this](Scripted&) { engine.RunFrame(0.02); });
   engine.CreateObject("early").AddComponent(std::move(early));

@@ -423,6 +423,32 @@ TEST_F(RoutineTest, ErrorEscapingARoutineIsReportedWithItsOwner) {
   EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 0u);
 }
 
+TEST_F(RoutineTest, ErrorTheHandlerLetsOutOfARoutineEndsTheFrameAndTheOthersGoOn) {
+  int ticks = 0;
+  auto ticking = [&]() -> Routine {
+    for (;;) {
+      co_await WaitInstruction::NextFrame();
+      ++ticks;
+    }
+  };
+  auto failing = []() -> Routine {
+    co_await WaitInstruction::NextFrame();
+    throw std::runtime_error("boom");
+  };
+  StartRoutine(*probe, failing());
+  StartRoutine(*probe, ticking());
+  {
+    testsupport::ReportCapture reports(testsupport::ReportCapture::kRethrow);
+    EXPECT_THROW(engine.RunFrame(0.02), std::runtime_error);
+    EXPECT_EQ(reports.lines, std::vector<std::string>{"probe (Probe): boom"});  // once, not again as the engine's
+  }
+  EXPECT_FALSE(engine.InFrame());
+  engine.RunFrame(0.02);
+  EXPECT_EQ(ticks, 1);  // its resumption in the failed frame was cut off; the next frame's ran
+  EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 1u);
+  StopAllRoutines(*probe);
+}
+
 TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {
   probe->GetSceneObject().SetActive(false);
   auto body = []() -> Routine { co_return; };
