@@ -6,7 +6,8 @@ include(JetstackTarget)
 # LIBS names what the test links instead of the whole engine (e.g. one module: jetstack_engine_core).
 #
 # One GoogleTest executable per file, named after the file, run as a single ctest test named after its path below
-# tests/ without the extension (tests/engine/core/TransformTest.cpp -> engine/core/TransformTest).
+# tests/ without the extension (tests/engine/core/TransformTest.cpp -> engine/core/TransformTest), with
+# ASAN_OPTIONS=detect_stack_use_after_return=1 in its environment.
 function(jetstack_add_test)
   cmake_parse_arguments(PARSE_ARGV 0 ARG "" "FILE;TIMEOUT" "LABELS;LIBS")
   if(NOT ARG_FILE)
@@ -32,7 +33,10 @@ function(jetstack_add_test)
   jetstack_target(${exe})
 
   add_test(NAME ${test_name} COMMAND ${exe})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # AddressSanitizer finds a stack use after return (a routine writing to a dead local, say) only when asked;
+  # builds without it ignore the setting.
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+                                              ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=1")
   if(ARG_LABELS)
     set_tests_properties(${test_name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

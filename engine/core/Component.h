@@ -37,6 +37,9 @@ class Component : public Object {
   void SetEnabled(bool enabled);
   // The enable step has run and no disable step since: the object is active and the component enabled.
   bool IsActiveAndEnabled() const { return enableCalled_; }
+  // Its destruction is under way: its routines have been ended and its switch-off and destruction steps run now;
+  // the memory goes when they are done. Nothing new can start on it.
+  bool IsBeingDestroyed() const { return dying_; }
 
   // "<object name> (<Type>)", for reports.
   std::string OwnerDescription() const;
@@ -75,6 +78,7 @@ class Component : public Object {
   bool startQueued_ = false;
   bool inBuild_ = false;  // made inside a build scope that has not ended yet
   bool destroyRequested_ = false;
+  bool dying_ = false;  // collected by a destruction that is running
   static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4;
   std::uint8_t unusedSteps_ = 0;     // steps left at their empty defaults, learnt on the first call
   int stepIndex_[3] = {-1, -1, -1};  // slots in the engine's lists of enabled components, one list per step

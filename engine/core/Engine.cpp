@@ -31,7 +31,72 @@ constexpr double kTimeEpsilon = 1e-9;
 // Steps that keep queueing new first-frame steps or destructions give up after this many rounds in one frame.
 constexpr int kMaxRounds = 64;
 
+// Puts engine state back however the scope is left.
+template <class F>
+struct ScopeExit {
+  F undo;
+  ~ScopeExit() { undo(); }
+};
+template <class F>
+ScopeExit(F) -> ScopeExit<F>;
+
 }  // namespace
+
+// While a batch is open, an error that the handler lets out of one of the batch's own steps is kept and the work
+// goes on; Finish, at the end of the work, passes the first one on. A batch opened inside another at the same step
+// depth joins it. While the stack is already unwinding for another error, the kept error is dropped: it has been
+// reported, and a second one cannot pass.
+class Engine::StepBatch {
+ public:
+  explicit StepBatch(Engine& engine)
+      : engine_(engine), joined_(engine.batchDepth_ == engine.stepDepth_), outerDepth_(engine.batchDepth_) {
+    if (joined_) return;
+    outerError_ = std::exchange(engine_.batchError_, nullptr);
+    engine_.batchDepth_ = engine_.stepDepth_;
+  }
+  // Left by another error: what this batch kept is dropped.
+  ~StepBatch() {
+    if (joined_) return;
+    engine_.batchError_ = std::move(outerError_);
+    engine_.batchDepth_ = outerDepth_;
+  }
+  StepBatch(const StepBatch&) = delete;
+  StepBatch& operator=(const StepBatch&) = delete;
+
+  void Finish() {
+    if (joined_ || !engine_.batchError_) return;
+    std::exception_ptr error = std::exchange(engine_.batchError_, nullptr);
+    if (std::uncaught_exceptions() == 0) std::rethrow_exception(error);
+  }
+
+ private:
+  Engine& engine_;
+  bool joined_;
+  int outerDepth_;
+  std::exception_ptr outerError_;
+};
+
+// A list of components for one walk, from a pool that nested walks take from in turn.
+class Engine::ScratchList {
+ public:
+  explicit ScratchList(Engine& engine) : engine_(engine) {
+    if (engine_.scratchDepth_ == engine_.scratch_.size()) engine_.scratch_.emplace_back();
+    list_ = &engine_.scratch_[engine_.scratchDepth_++];
+  }
+  ~ScratchList() {
+    list_->clear();
+    --engine_.scratchDepth_;
+  }
+  ScratchList(const ScratchList&) = delete;
+  ScratchList& operator=(const ScratchList&) = delete;
+
+  std::vector<Ref<Component>>& operator*() { return *list_; }
+  std::vector<Ref<Component>>* operator->() { return list_; }
+
+ private:
+  Engine& engine_;
+  std::vector<Ref<Component>>* list_;
+};
 
 Engine::Engine(EngineSettings settings) : settings_(settings) {
   if (!(settings_.fixedDeltaTime > 0.0)) {
@@ -49,9 +114,15 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
 }
 
 Engine::~Engine() {
+  if (inFrame_ || stepDepth_ > 0 || loadingScene_) {
+    FailAssertion("Engine::~Engine(): destroyed from inside its own frame, steps or scene load");
+  }
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
-  while (!roots_.empty()) DestroyNow(roots_.back()->GetSceneObject());
+  {
+    StepBatch shutdown(*this);  // never finished: nothing can leave a destructor
+    while (!roots_.empty()) DestroyNow(roots_.back()->GetSceneObject());
+  }
   while (!systems_.empty()) systems_.pop_back();
   // Engines may go in any order; the latest made of those left becomes current.
   std::erase(LiveEngines(), this);
@@ -89,22 +160,31 @@ void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GetS
 template <class F>
 void Engine::RunStep(Component& component, F&& step) {
   ++stepDepth_;
+  runningSteps_.push_back(&component);
+  ScopeExit done{[this] {
+    runningSteps_.pop_back();
+    --stepDepth_;
+  }};
   try {
     step();
   } catch (...) {
-    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
+    ReportStepError(component);
   }
-  --stepDepth_;
 }
 
-std::vector<Component*>& Engine::Scratch() {
-  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
-  auto& list = scratch_[scratchDepth_++];
-  list.clear();
-  return list;
+void Engine::ReportStepError(Component& component) {
+  // A step that a batch runs itself, not one nested deeper inside another step.
+  const bool batched = batchDepth_ == stepDepth_ - 1;
+  if (!batched && std::uncaught_exceptions() == 0) {
+    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
+    return;
+  }
+  try {
+    ReportUnhandledError(component.OwnerDescription(), std::current_exception());
+  } catch (...) {
+    if (batched && !batchError_) batchError_ = std::current_exception();
+  }
 }
-
-void Engine::ReleaseScratch() { --scratchDepth_; }
 
 void Engine::BeginBuild() { ++buildDepth_; }
 
@@ -112,15 +192,10 @@ void Engine::EndBuild() {
   if (--buildDepth_ > 0) return;
   std::vector<Ref<Component>> built;
   built.swap(built_);
-  auto& list = Scratch();
   for (const auto& ref : built) {
-    if (Component* component = ref.Get()) {
-      component->inBuild_ = false;
-      list.push_back(component);
-    }
+    if (Component* component = ref.Get()) component->inBuild_ = false;
   }
-  Awaken(list);
-  ReleaseScratch();
+  Awaken(built);
 }
 
 void Engine::OnComponentAdded(Component& component) {
@@ -130,49 +205,55 @@ void Engine::OnComponentAdded(Component& component) {
     return;
   }
   if (!component.GetSceneObject().ActiveInHierarchy()) return;
-  auto& list = Scratch();
-  list.push_back(&component);
-  Awaken(list);
-  ReleaseScratch();
+  ScratchList list(*this);
+  list->emplace_back(component);
+  Awaken(*list);
 }
 
 // Creation steps of all, then enable steps of all, so that enable steps can rely on every creation step of the
-// batch having run.
-void Engine::Awaken(std::vector<Component*>& components) {
-  for (Component* component : components) {
-    if (component->created_ || component->inBuild_ || component->destroyRequested_) continue;
+// batch having run. By Ref: a step may destroy members of the batch.
+void Engine::Awaken(const std::vector<Ref<Component>>& components) {
+  StepBatch batch(*this);
+  for (const auto& ref : components) {
+    Component* component = ref.Get();
+    if (!component || component->created_ || component->inBuild_ || component->destroyRequested_) continue;
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     component->created_ = true;
     RunStep(*component, [component] { component->OnCreate(); });
   }
-  for (Component* component : components) {
-    if (!component->created_ || !component->enabled_ || component->enableCalled_) continue;
+  for (const auto& ref : components) {
+    Component* component = ref.Get();
+    if (!component || !component->created_ || !component->enabled_ || component->enableCalled_) continue;
+    if (component->dying_) continue;  // a switch-off step reactivated an object on its way out
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     EnableComponent(*component);
   }
+  batch.Finish();
 }
 
 void Engine::ActivationChanged(SceneObject& root, bool active) {
-  auto& list = Scratch();
+  StepBatch batch(*this);
+  ScratchList list(*this);
   // Pre-order walk; a descendant with its own flag off stays inactive, and so does its subtree.
   auto walk = [&](auto& self, SceneObject& object) -> void {
     if (&object != &root && !object.activeSelf_) return;
     object.activeInHierarchy_ = active;
-    for (const auto& component : object.components_) list.push_back(component.get());
+    for (const auto& component : object.components_) list->emplace_back(component.get());
     for (Transform* child : object.transform_.children_) self(self, child->GetSceneObject());
   };
   walk(walk, root);
   if (active) {
-    Awaken(list);
+    Awaken(*list);
   } else {
-    for (Component* component : list) {
+    for (const auto& ref : *list) {
+      Component* component = ref.Get();
       // A switch-off step may have made the object active again; its components then stay on.
-      if (component->GetSceneObject().ActiveInHierarchy()) continue;
+      if (!component || component->GetSceneObject().ActiveInHierarchy()) continue;
       NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
   }
-  ReleaseScratch();
+  batch.Finish();
 }
 
 void Engine::EnableComponent(Component& component) {
@@ -201,6 +282,7 @@ void Engine::QueueFirstFrame(Component& component) {
 }
 
 void Engine::RunPendingFirstFrames() {
+  StepBatch batch(*this);
   for (int round = 0; round < kMaxRounds && !pendingFirstFrame_.empty(); ++round) {
     runningFirstFrame_.swap(pendingFirstFrame_);
     for (const auto& ref : runningFirstFrame_) {
@@ -214,6 +296,7 @@ void Engine::RunPendingFirstFrames() {
     }
     runningFirstFrame_.clear();
   }
+  batch.Finish();
 }
 
 std::uint8_t Engine::StepBit(StepList list) {
@@ -261,6 +344,7 @@ void Engine::StepAll(StepList list) {
   auto& components = state.components;
   CompactStepList(list);
   ++state.walking;
+  ScopeExit walked{[&state] { --state.walking; }};
   // Components enabled during the walk are appended past `count` and start next time.
   const std::size_t count = components.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -281,7 +365,6 @@ void Engine::StepAll(StepList list) {
     });
     if (component->unusedSteps_ & StepBit(list)) RemoveFromStepList(*component, list);
   }
-  --state.walking;
 }
 
 // ---- Destruction ----
@@ -323,11 +406,28 @@ void Engine::UpdateDestroyRequested(SceneObject& object) {
   mark(mark, object, doomed);
 }
 
-void Engine::DestroyImmediate(SceneObject& object) { DestroyNow(object); }
+void Engine::DestroyImmediate(SceneObject& object) {
+  if (object.dying_) return;
+  for (Component* running : runningSteps_) {
+    if (!running->GetTransform().IsChildOf(object.transform_)) continue;
+    FailAssertion(fmt::format(
+        "Engine::DestroyImmediate(): '{}': called from inside a step of {}, which would go while it runs; use Destroy",
+        object.Name(), running->OwnerDescription()));
+  }
+  DestroyNow(object);
+}
 
-void Engine::DestroyImmediate(Component& component) { DestroyComponentNow(component); }
+void Engine::DestroyImmediate(Component& component) {
+  if (component.dying_) return;
+  if (std::find(runningSteps_.begin(), runningSteps_.end(), &component) != runningSteps_.end()) {
+    FailAssertion(fmt::format("Engine::DestroyImmediate(): {}: called from inside its own step; use Destroy",
+                              component.OwnerDescription()));
+  }
+  DestroyComponentNow(component);
+}
 
 void Engine::ProcessDestroyQueue() {
+  StepBatch batch(*this);
   std::vector<Ref<Component>> components;
   std::vector<Ref<SceneObject>> objects;
   for (int round = 0; round < kMaxRounds && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
@@ -345,10 +445,13 @@ void Engine::ProcessDestroyQueue() {
     if (componentDestroyQueue_.empty()) componentDestroyQueue_.swap(components);
     if (destroyQueue_.empty()) destroyQueue_.swap(objects);
   }
+  batch.Finish();
 }
 
 void Engine::DestroyComponentNow(Component& component) {
+  StepBatch batch(*this);
   component.destroyRequested_ = true;
+  component.dying_ = true;
   NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
   if (component.created_) RunStep(component, [&component] { component.OnDestroy(); });
@@ -356,14 +459,21 @@ void Engine::DestroyComponentNow(Component& component) {
   auto& owned = component.owner_->components_;
   const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
   if (it != owned.end()) owned.erase(it);
+  batch.Finish();
 }
 
 void Engine::DestroyNow(SceneObject& root) {
-  // Children before parents, switch-off steps of the whole subtree before its destruction steps.
+  StepBatch batch(*this);
+  // Children before parents, switch-off steps of the whole subtree before its destruction steps. Everything
+  // collected is marked first, so the steps can neither add to it nor destroy parts of it a second time.
   std::vector<Ref<SceneObject>> order;
   auto collect = [&](auto& self, SceneObject& object) -> void {
     object.destroyRequested_ = true;
     object.dying_ = true;
+    for (const auto& component : object.components_) {
+      component->destroyRequested_ = true;
+      component->dying_ = true;
+    }
     for (Transform* child : object.transform_.children_) self(self, child->GetSceneObject());
     order.emplace_back(object);
   };
@@ -373,7 +483,6 @@ void Engine::DestroyNow(SceneObject& root) {
     SceneObject* object = ref.Get();
     if (!object) continue;
     for (const auto& component : object->components_) {
-      component->destroyRequested_ = true;
       NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
@@ -411,6 +520,7 @@ void Engine::DestroyNow(SceneObject& root) {
     objects_.pop_back();
     owned.reset();
   }
+  batch.Finish();
 }
 
 // ---- Scenes ----
@@ -420,7 +530,7 @@ void Engine::AddBeforeFirstSceneHook(std::function<void(Engine&)> hook) {
 }
 
 void Engine::LoadScene(std::string name, SceneBuilder builder) {
-  if (inFrame_ || stepDepth_ > 0 || buildDepth_ > 0) {
+  if (inFrame_ || stepDepth_ > 0 || buildDepth_ > 0 || loadingScene_) {
     loadPending_ = true;
     pendingSceneName_ = std::move(name);
     pendingSceneBuilder_ = std::move(builder);
@@ -430,6 +540,7 @@ void Engine::LoadScene(std::string name, SceneBuilder builder) {
 }
 
 void Engine::UnloadScene() {
+  StepBatch batch(*this);
   ProcessDestroyQueue();
   const std::vector<Transform*> roots = roots_;
   std::vector<Ref<SceneObject>> doomed;
@@ -439,9 +550,12 @@ void Engine::UnloadScene() {
   for (const auto& ref : doomed) {
     if (SceneObject* object = ref.Get()) DestroyNow(*object);
   }
+  batch.Finish();
 }
 
 void Engine::DoLoadScene(std::string name, SceneBuilder builder) {
+  loadingScene_ = true;
+  ScopeExit loaded{[this] { loadingScene_ = false; }};
   if (!firstSceneLoaded_) {
     firstSceneLoaded_ = true;
     for (const auto& hook : BeforeFirstSceneHooks()) hook(*this);
@@ -488,6 +602,8 @@ void Engine::RunPhase(Phase phase) {
 
 void Engine::RunFrame(double dt) {
   if (inFrame_) throw InvalidOperationError("Engine::RunFrame(): called from inside a frame");
+  if (stepDepth_ > 0) throw InvalidOperationError("Engine::RunFrame(): called from inside a step");
+  if (loadingScene_) throw InvalidOperationError("Engine::RunFrame(): called from inside a scene load");
   if (!(dt >= 0.0) || !std::isfinite(dt)) dt = 0.0;
   inFrame_ = true;
   struct FrameGuard {
@@ -511,11 +627,11 @@ void Engine::RunFrame(double dt) {
     accumulator_ -= settings_.fixedDeltaTime;
     fixedTime_ += settings_.fixedDeltaTime;
     inPhysicsStep_ = true;
+    ScopeExit stepped{[this] { inPhysicsStep_ = false; }};
     RunPendingFirstFrames();
     StepAll(kPhysicsList);
     RunPhase(Phase::PhysicsSimulate);
     RunPhase(Phase::AfterPhysicsStep);
-    inPhysicsStep_ = false;
   }
   RunPhase(Phase::Input);
   RunPendingFirstFrames();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,13 @@ struct EngineSettings {
 // The frame loop, time, the object registry and scenes. One engine is current at a time (the latest made); the
 // free functions below reach it. Main thread only.
 //
+// Errors: an error thrown by a lifecycle step is reported (ReportUnhandledError) and the frame goes on. A handler
+// that rethrows ends the call that ran the step, and the engine puts its own state back on the way out. Work whose
+// records would be left half-changed by stopping (a batch of creation and enable steps, an activation change, a
+// destruction, a scene unload, the pending first-frame steps) is finished first, then the first error goes on. No
+// error leaves the engine's destructor or a step run while the stack is unwinding for another error: those are
+// reported and dropped.
+//
 // A frame, RunFrame(dt):
 //   time advance → pending first-frame steps → physics steps, each: pending first-frame steps, OnPhysicsStep of
 //   every enabled component, Phase::PhysicsSimulate (sync, simulate, write back, trigger contacts),
@@ -50,7 +58,8 @@ class Engine {
   using SceneBuilder = std::function<void(Engine&)>;
 
   explicit Engine(EngineSettings settings = {});
-  // Destroys every object, persistent ones included, with their switch-off and destruction steps.
+  // Destroys every object, persistent ones included, with their switch-off and destruction steps. Never from inside
+  // its own frame, steps or scene load (an assertion).
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -64,7 +73,9 @@ class Engine {
   // Marks for destruction at the end of the frame; the object and its subtree stay alive until then.
   void Destroy(SceneObject& object);
   void Destroy(Component& component);
-  // Destroys at once. For tests and tools: never from inside a step of the object being destroyed.
+  // Destroys at once. For tests and tools. Never from inside a step of a component it would destroy (an
+  // assertion: the step's memory would go while it runs); something whose destruction is already under way (a
+  // destruction step destroying its own object) is left to that destruction.
   void DestroyImmediate(SceneObject& object);
   void DestroyImmediate(Component& component);
   // The object's root survives scene loads.
@@ -74,11 +85,12 @@ class Engine {
   std::size_t ObjectCount() const { return objects_.size(); }
 
   // Objects made while a build scope is open wait for its end before their creation and enable steps, so a scene
-  // or a template copy is wired up completely before any of its code runs. Scopes nest.
+  // or a template copy is wired up completely before any of its code runs. Scopes nest. An error that a handler
+  // lets out of those steps leaves the scope's end.
   class BuildScope {
    public:
     explicit BuildScope(Engine& engine) : engine_(engine) { engine_.BeginBuild(); }
-    ~BuildScope() { engine_.EndBuild(); }
+    ~BuildScope() noexcept(false) { engine_.EndBuild(); }
     BuildScope(const BuildScope&) = delete;
     BuildScope& operator=(const BuildScope&) = delete;
 
@@ -88,14 +100,15 @@ class Engine {
 
   // Unloads the current scene (every root not marked persistent) and builds the next one inside a build scope.
   // Asked for during a frame, it happens after that frame's end-of-frame destruction; asked for by a lifecycle
-  // step or a scene builder outside a frame, after the next frame's, so the steps running never see their
-  // objects go. Before the first scene, the before-first-scene hooks run.
+  // step, a scene builder or a before-first-scene hook outside a frame, after the next frame's, so the steps
+  // running never see their objects go. Before the first scene, the before-first-scene hooks run.
   void LoadScene(std::string name, SceneBuilder builder);
   const std::string& SceneName() const { return sceneName_; }
   // Run once by every engine before its first scene loads, in the order added.
   static void AddBeforeFirstSceneHook(std::function<void(Engine&)> hook);
 
-  // Frames on the virtual clock: dt is the real time since the last frame, in seconds.
+  // Frames on the virtual clock: dt is the real time since the last frame, in seconds. InvalidOperationError from
+  // inside a frame, a step or a scene load.
   void RunFrame(double dt);
   // Frames of frameDt until at least `seconds` of real time have passed.
   void RunFor(double seconds, double frameDt = 1.0 / 60.0);
@@ -140,13 +153,16 @@ class Engine {
   // Lifecycle plumbing.
   void OnComponentAdded(Component& component);
   void ActivationChanged(SceneObject& root, bool active);
-  void Awaken(std::vector<Component*>& components);
+  void Awaken(const std::vector<Ref<Component>>& components);
   void EnableComponent(Component& component);
   void DisableComponent(Component& component);
   void NotifyComponentStopped(Component& component);
   // Runs one lifecycle step; an error is reported with the component's name and the frame goes on.
   template <class F>
   void RunStep(Component& component, F&& step);
+  void ReportStepError(Component& component);
+  class StepBatch;
+  class ScratchList;
   // After a re-parent out of a subtree given to Destroy: clears the marks of what no longer goes with it.
   void UpdateDestroyRequested(SceneObject& object);
   bool IsQueuedForDestroy(const SceneObject& object) const;
@@ -167,8 +183,6 @@ class Engine {
   void RunPhase(Phase phase);
   void UnloadScene();
   void DoLoadScene(std::string name, SceneBuilder builder);
-  std::vector<Component*>& Scratch();
-  void ReleaseScratch();
 
   void AddRoot(Transform& transform);
   void RemoveRoot(Transform& transform);
@@ -192,9 +206,13 @@ class Engine {
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<Ref<Component>> built_;  // components waiting for the end of the build scope
   int buildDepth_ = 0;
-  int stepDepth_ = 0;                            // lifecycle steps running, nested
-  std::deque<std::vector<Component*>> scratch_;  // a deque: nested walks keep their lists in place
+  int stepDepth_ = 0;                                // lifecycle steps running, nested
+  std::vector<Component*> runningSteps_;             // the components of those steps, innermost last
+  int batchDepth_ = -1;                              // step depth at which the innermost batch opened; -1: none
+  std::exception_ptr batchError_;                    // the first error that batch keeps
+  std::deque<std::vector<Ref<Component>>> scratch_;  // a deque: nested walks keep their lists in place
   std::size_t scratchDepth_ = 0;
+  bool loadingScene_ = false;
 
   std::string sceneName_;
   bool firstSceneLoaded_ = false;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace engine {
@@ -19,6 +20,12 @@ std::size_t& Count() {
   return count;
 }
 
+// The last error a handler let out, while it travels to whoever runs the engine.
+std::exception_ptr& Escaped() {
+  static std::exception_ptr escaped;
+  return escaped;
+}
+
 }  // namespace
 
 std::string DescribeError(const std::exception_ptr& error) {
@@ -33,9 +40,15 @@ std::string DescribeError(const std::exception_ptr& error) {
 }
 
 void ReportUnhandledError(std::string_view owner, const std::exception_ptr& error) {
+  if (error && error == Escaped()) std::rethrow_exception(error);
   ++Count();
   if (Handler()) {
-    Handler()(owner, error);
+    try {
+      Handler()(owner, error);
+    } catch (...) {
+      Escaped() = std::current_exception();
+      throw;
+    }
     return;
   }
   fmt::print(stderr, "{}: unhandled error: {}\n", owner, DescribeError(error));
@@ -46,5 +59,15 @@ UnhandledErrorHandler SetUnhandledErrorHandler(UnhandledErrorHandler handler) {
 }
 
 std::size_t UnhandledErrorCount() { return Count(); }
+
+void FailAssertion(const std::string& message) {
+#ifdef NDEBUG
+  throw InvalidOperationError(message);
+#else
+  fmt::print(stderr, "assertion failed: {}\n", message);
+  std::fflush(stderr);
+  std::abort();
+#endif
+}
 
 }  // namespace engine

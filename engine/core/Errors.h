@@ -64,11 +64,19 @@ class TypeError : public Error {
 using UnhandledErrorHandler = std::function<void(std::string_view owner, const std::exception_ptr& error)>;
 
 // Default: prints "<owner>: unhandled error: <what>" to stderr. Every call is counted, whatever the handler.
+// A handler may rethrow to end what the engine is doing (tests do, to fail loudly); the engine then restores its own
+// state on the way out. An error that a handler has let out is passed on by the engine's own boundaries, which call
+// this again: it is rethrown at once, not reported a second time.
 void ReportUnhandledError(std::string_view owner, const std::exception_ptr& error);
 // Returns the previous handler; an empty handler restores the default.
 UnhandledErrorHandler SetUnhandledErrorHandler(UnhandledErrorHandler handler);
 std::size_t UnhandledErrorCount();
 // The message of an exception_ptr, for reports and tests ("unknown error" for non-std exceptions).
 std::string DescribeError(const std::exception_ptr& error);
+
+// A programmer error that would corrupt memory if the call went on, such as destroying an object from inside one
+// of its own steps. `message` reads "Operation(): culprit: problem". Builds with assertions (debug, asan) print it
+// to stderr and abort; release builds throw it as an InvalidOperationError, which refuses the call.
+[[noreturn]] void FailAssertion(const std::string& message);
 
 }  // namespace engine

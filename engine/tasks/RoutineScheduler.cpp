@@ -58,6 +58,11 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
         fmt::format("RoutineScheduler::Start(): {}: a routine cannot start while its object is inactive",
                     owner.OwnerDescription()));
   }
+  if (owner.IsBeingDestroyed()) {
+    throw InvalidOperationError(
+        fmt::format("RoutineScheduler::Start(): {}: a routine cannot start while its owner is being destroyed",
+                    owner.OwnerDescription()));
+  }
   std::uint32_t index;
   if (!free_.empty()) {
     index = free_.back();
@@ -69,25 +74,24 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   Slot& slot = slots_[index];
   slot.handle = routine.Release();
   slot.owner = Ref<Component>(owner);
-  slot.ownerKey = &owner;
+  slot.ownerId = owner.InstanceId();
   slot.state = State::Running;
   slot.stopRequested = false;
   if (++slot.generation == 0) slot.generation = 1;
   const RoutineHandle handle{index, slot.generation};
-  ++owners_[&owner];
+  ++owners_[slot.ownerId];
   ++live_;
   Step(index);
   return handle;
 }
 
+bool RoutineScheduler::CanStart(const Component& owner) {
+  return owner.GetSceneObject().ActiveInHierarchy() && !owner.IsBeingDestroyed();
+}
+
 void RoutineScheduler::Step(std::uint32_t index) {
   // First: the resumers have already taken it off the waiting count, so Release must not do it again.
   slots_[index].state = State::Running;
-  // Started from the owner's own destruction step, after its routines were ended: the owner is gone by now.
-  if (slots_[index].owner == nullptr) {
-    Release(index);
-    return;
-  }
   const Routine::Handle handle = slots_[index].handle;
   handle.resume();
   // The body may have started routines, and the list may have moved.
@@ -184,9 +188,9 @@ void RoutineScheduler::Release(std::uint32_t index) {
   Slot& slot = slots_[index];
   if (slot.state == State::Waiting) --waiting_[KindIndex(slot.kind)];
   const Routine::Handle handle = std::exchange(slot.handle, {});
-  if (auto it = owners_.find(slot.ownerKey); it != owners_.end() && --it->second == 0) owners_.erase(it);
+  if (auto it = owners_.find(slot.ownerId); it != owners_.end() && --it->second == 0) owners_.erase(it);
   slot.owner.Reset();
-  slot.ownerKey = nullptr;
+  slot.ownerId = 0;
   slot.state = State::Free;
   slot.stopRequested = false;
   free_.push_back(index);
@@ -210,9 +214,10 @@ void RoutineScheduler::Stop(RoutineHandle routine) {
 }
 
 void RoutineScheduler::StopAll(const Component& owner) {
-  if (!owners_.contains(&owner)) return;
+  const std::uint64_t id = owner.InstanceId();
+  if (!owners_.contains(id)) return;
   for (std::uint32_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].ownerKey == &owner) StopSlot(i);
+    if (slots_[i].ownerId == id) StopSlot(i);
   }
 }
 
@@ -222,7 +227,7 @@ bool RoutineScheduler::IsRunning(RoutineHandle routine) const {
 }
 
 std::size_t RoutineScheduler::RoutineCount(const Component& owner) const {
-  const auto it = owners_.find(&owner);
+  const auto it = owners_.find(owner.InstanceId());
   return it == owners_.end() ? 0 : it->second;
 }
 

@@ -19,8 +19,10 @@ namespace engine {
 //
 // A routine ends when its body returns or throws (the error is reported with its owner), when it is stopped, when
 // its owner's object stops being active in the hierarchy and when its owner is destroyed; disabling only the owner
-// component does not end it. An ended routine's frame is destroyed, so its locals' destructors run. Frames still
-// suspended when the engine shuts down are destroyed with it.
+// component does not end it. Both happen before the owner's switch-off step, so a routine started from there, from
+// the owner's destruction step or by anything else while the owner goes is refused: no routine outlives its owner.
+// An ended routine's frame is destroyed, so its locals' destructors run. Frames still suspended when the engine
+// shuts down are destroyed with it.
 class RoutineScheduler final : public EngineSystem {
  public:
   explicit RoutineScheduler(Engine& engine);
@@ -28,9 +30,11 @@ class RoutineScheduler final : public EngineSystem {
   RoutineScheduler(const RoutineScheduler&) = delete;
   RoutineScheduler& operator=(const RoutineScheduler&) = delete;
 
-  // Runs the routine up to its first wait before returning. InvalidOperationError when the owner's object is not
-  // active in the hierarchy or the routine is empty.
+  // Runs the routine up to its first wait before returning. InvalidOperationError when the owner cannot own one
+  // (CanStart) or the routine is empty.
   RoutineHandle Start(Component& owner, Routine routine);
+  // The owner's object is active in the hierarchy and the owner is not being destroyed.
+  static bool CanStart(const Component& owner);
   // Unknown or ended routines are ignored. A routine that stops itself ends at its next wait.
   void Stop(RoutineHandle routine);
   void StopAll(const Component& owner);
@@ -50,9 +54,9 @@ class RoutineScheduler final : public EngineSystem {
   struct Slot {
     Routine::Handle handle;
     Ref<Component> owner;
-    const Component* ownerKey = nullptr;
-    std::uint64_t due = 0;  // the frame (or physics step) from which the wait may complete
-    double start = 0;       // s; the clock reading when a time wait began
+    std::uint64_t ownerId = 0;  // the owner's InstanceId, never reused
+    std::uint64_t due = 0;      // the frame (or physics step) from which the wait may complete
+    double start = 0;           // s; the clock reading when a time wait began
     float seconds = 0;
     WaitInstruction::Kind kind = WaitInstruction::Kind::NextFrame;
     State state = State::Free;
@@ -71,8 +75,8 @@ class RoutineScheduler final : public EngineSystem {
   Engine& engine_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
-  std::unordered_map<const Component*, std::uint32_t> owners_;  // routines per owner
-  std::array<std::size_t, kKinds> waiting_{};                   // suspended routines per kind
+  std::unordered_map<std::uint64_t, std::uint32_t> owners_;  // routines per owner's InstanceId
+  std::array<std::size_t, kKinds> waiting_{};                // suspended routines per kind
   std::size_t live_ = 0;
   std::uint64_t physicsSteps_ = 0;   // physics steps finished, counting the one being finished
   std::uint64_t endOfFrameRan_ = 0;  // the last frame whose end-of-frame waits were resumed

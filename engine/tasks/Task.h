@@ -19,7 +19,8 @@ class TaskCompletionSource;
 // type it starts at once and runs until its first wait that is not complete yet; awaiting a task that is complete
 // does not suspend. When a task completes, the code awaiting it resumes at once, inside that completion. An error
 // thrown out of the body faults the task; a TaskCancelledError cancels it. Awaiting a faulted task rethrows its
-// error, awaiting a cancelled one throws TaskCancelledError.
+// error, awaiting a cancelled one throws TaskCancelledError. An error that nobody awaits, reads or hands to Forget
+// is reported through ReportUnhandledError when the last Task naming it goes.
 //
 // A coroutine frame belongs to itself while it runs and is freed when it ends. When the producer of a task that a
 // frame awaits goes away without an outcome (its TaskCompletionSource is destroyed, or its own frame is), the task
@@ -64,8 +65,13 @@ class [[nodiscard]] Task {
   bool IsCompletedSuccessfully() const { return GetStatus() == Status::Succeeded; }
   bool IsFaulted() const { return GetStatus() == Status::Faulted; }
   bool IsCancelled() const { return GetStatus() == Status::Cancelled; }
-  // The error of a faulted or cancelled task, if it carries one.
-  std::exception_ptr Error() const { return Checked("Error").Error(); }
+  // The error of a faulted or cancelled task, if it carries one. Reading it counts as seeing it: it is not
+  // reported when the task goes.
+  std::exception_ptr Error() const {
+    const State& state = Checked("Error");
+    state.MarkSeen();
+    return state.Error();
+  }
 
   // The value of a task that succeeded; otherwise what awaiting it would throw, and InvalidOperationError while it
   // is pending.
@@ -130,6 +136,7 @@ class [[nodiscard]] Task {
   static decltype(auto) Outcome(const State& state) {
     switch (state.GetStatus()) {
       case Status::Faulted:
+        state.MarkSeen();
         std::rethrow_exception(state.Error());
       case Status::Cancelled:
         if (state.Error()) std::rethrow_exception(state.Error());

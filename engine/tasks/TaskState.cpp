@@ -1,11 +1,28 @@
 #include "engine/tasks/TaskState.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/Errors.h"
 
 namespace engine::detail {
+
+namespace {
+
+void ReportHere(std::string_view owner, const std::exception_ptr& error) noexcept {
+  try {
+    ReportUnhandledError(owner, error);
+  } catch (...) {
+    // Reported already; a completion or a destructor has nowhere to pass it.
+  }
+}
+
+}  // namespace
+
+TaskStateBase::~TaskStateBase() {
+  if (status_ == Status::Faulted && !seen_) ReportHere("a task nobody awaited", error_);
+}
 
 void TaskStateBase::AddContinuation(std::coroutine_handle<> awaiter) {
   if (!first_) {
@@ -24,6 +41,7 @@ void TaskStateBase::RemoveContinuation(std::coroutine_handle<> awaiter) {
 }
 
 void TaskStateBase::Forget(std::string owner) {
+  seen_ = true;
   if (status_ == Status::Faulted || status_ == Status::Cancelled) {
     ReportUnhandledError(owner, status_ == Status::Faulted ? error_ : std::make_exception_ptr(TaskCancelledError()));
     return;
@@ -50,8 +68,8 @@ void TaskStateBase::CompleteCancelled() { Finish(Status::Cancelled); }
 void TaskStateBase::Finish(Status status) {
   status_ = status;
   if (forgottenBy_ && status != Status::Succeeded) {
-    ReportUnhandledError(*forgottenBy_,
-                         status == Status::Faulted || error_ ? error_ : std::make_exception_ptr(TaskCancelledError()));
+    ReportHere(*forgottenBy_,
+               status == Status::Faulted || error_ ? error_ : std::make_exception_ptr(TaskCancelledError()));
   }
   forgottenBy_.reset();
   // Awaiters may add or remove awaiters of this task while they run, so the lists are taken first.

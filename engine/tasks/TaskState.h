@@ -11,6 +11,10 @@ namespace engine::detail {
 
 // The shared outcome of one task: pending, then exactly one of succeeded, faulted or cancelled. Held by the task's
 // producer (its coroutine frame or its TaskCompletionSource) and by every Task that names it.
+//
+// Errors are never lost: the error of a faulted task that nobody has seen (awaited, asked for its Result or Error,
+// or handed to Forget) is reported through ReportUnhandledError when the state goes. Reports made here cannot end
+// anything (they come from inside completions and destructors): a handler's rethrow stops at them.
 class TaskStateBase {
  public:
   enum class Status { Pending, Succeeded, Faulted, Cancelled };
@@ -22,10 +26,12 @@ class TaskStateBase {
   Status GetStatus() const { return status_; }
   bool IsCompleted() const { return status_ != Status::Pending; }
   const std::exception_ptr& Error() const { return error_; }
+  // Someone has seen the error, or will: it is not reported when the state goes.
+  void MarkSeen() const { seen_ = true; }
 
   void AddContinuation(std::coroutine_handle<> awaiter);
   void RemoveContinuation(std::coroutine_handle<> awaiter);
-  // Errors and cancellation are reported under `owner` once the task ends that way.
+  // Errors and cancellation are reported under `owner` once the task ends that way (at once if it has).
   void Forget(std::string owner);
 
   // Sets the outcome and resumes every awaiter, in the order they began to wait. `error` holding a
@@ -40,13 +46,14 @@ class TaskStateBase {
   bool Abandoned() const { return abandoned_; }
 
  protected:
-  ~TaskStateBase() = default;
+  ~TaskStateBase();
 
  private:
   void Finish(Status status);
 
   Status status_ = Status::Pending;
   bool abandoned_ = false;
+  mutable bool seen_ = false;
   std::exception_ptr error_;
   std::coroutine_handle<> first_;                // the usual single awaiter, without a heap list
   std::vector<std::coroutine_handle<>> others_;  // further awaiters

@@ -43,8 +43,8 @@ engine::Task<> TaskUtils::WaitForYieldInstruction(std::optional<engine::WaitInst
   engine::TaskCompletionSource<> taskSource;
   engine::Task<> task = taskSource.GetTask();
   engine::Component* host = SingletonHelper::Behaviour().Get();
-  // A host that is inactive cannot run routines either; it is never switched off by this library.
-  if (host && host->GetSceneObject().ActiveInHierarchy()) {
+  // A host that is inactive or on its way out cannot run routines either; this library never switches it off.
+  if (host && engine::RoutineScheduler::CanStart(*host)) {
     engine::StartRoutine(
         *host, WaitForYield(yieldInstruction.value_or(engine::WaitInstruction::NextFrame()), std::move(taskSource)));
   } else {

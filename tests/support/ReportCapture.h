@@ -13,9 +13,15 @@ namespace testsupport {
 // puts the previous handler back when it goes.
 class ReportCapture {
  public:
-  ReportCapture()
-      : previous_(engine::SetUnhandledErrorHandler([this](std::string_view owner, const std::exception_ptr& e) {
+  enum Mode {
+    kKeepGoing,
+    kRethrow,  // then lets the error go on to whoever runs the engine, as a strict handler would
+  };
+
+  explicit ReportCapture(Mode mode = kKeepGoing)
+      : previous_(engine::SetUnhandledErrorHandler([this, mode](std::string_view owner, const std::exception_ptr& e) {
           lines.push_back(std::string(owner) + ": " + engine::DescribeError(e));
+          if (mode == kRethrow) std::rethrow_exception(e);
         })) {}
   ~ReportCapture() { engine::SetUnhandledErrorHandler(previous_); }
   ReportCapture(const ReportCapture&) = delete;

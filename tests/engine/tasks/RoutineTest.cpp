@@ -219,12 +219,16 @@ TEST_P(RoutineEndTest, EndsWithItsFrameDestroyed) {
   engine.RunFrame(0.02);
   EXPECT_EQ(destroyed, GetParam().ends);
   EXPECT_EQ(resumed, GetParam().resumed);
+  // One that goes on reads this test's locals: it has to end while they exist, not with the engine.
+  if (Probe* p = watched.Get()) StopAllRoutines(*p);
+  EXPECT_TRUE(destroyed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, RoutineEndTest,
     ::testing::Values(EndCase{"StopAllRoutines", [](Engine&, Probe& p) { StopAllRoutines(p); }, true, 1},
-                      EndCase{"ObjectDeactivated", [](Engine&, Probe& p) { p.GetSceneObject().SetActive(false); }, true, 1},
+                      EndCase{"ObjectDeactivated", [](Engine&, Probe& p) { p.GetSceneObject().SetActive(false); }, true,
+                              1},
                       EndCase{"ParentDeactivated",
                               [](Engine& e, Probe& p) {
                                 SceneObject& parent = e.CreateObject("parent");
@@ -295,36 +299,80 @@ TEST_F(RoutineTest, RoutineThatDestroysItsOwnerAtOnceIsEndedSafely) {
   EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 0u);
 }
 
-// Starts a routine from its own destruction step, after the engine has ended its routines.
-class LastWords : public Component {
- public:
-  bool* destroyed = nullptr;
-  bool* resumed = nullptr;
+Routine Linger() { co_await WaitInstruction::Seconds(1000); }
 
+// Starts a routine from its switch-off step and from its destruction step.
+class Parting : public Component {
  protected:
-  void OnDestroy() override {
-    auto body = [](bool* flagDestroyed, bool* flagResumed) -> Routine {
-      DestroyFlag flag{flagDestroyed};
-      co_await WaitInstruction::NextFrame();
-      *flagResumed = true;
-    };
-    StartRoutine(*this, body(destroyed, resumed));
-  }
+  void OnDisable() override { StartRoutine(*this, Linger()); }
+  void OnDestroy() override { StartRoutine(*this, Linger()); }
 };
 
-TEST_F(RoutineTest, RoutineStartedByADestroyedComponentNeverResumes) {
-  bool destroyed = false, resumed = false;
-  LastWords& component = engine.CreateObject("last words").AddComponent<LastWords>();
-  component.destroyed = &destroyed;
-  component.resumed = &resumed;
-  engine.Destroy(component);  // the object stays active, so the start is allowed
+struct PartingCase {
+  const char* name;
+  std::function<void(Engine&, const std::vector<Parting*>&)> act;
+  std::size_t refusals;     // per owner
+  const char* firstReport;  // of owner 0
+};
+
+class PartingTest : public RoutineTest, public ::testing::WithParamInterface<PartingCase> {};
+
+// The switch-off and destruction steps of an owner that goes run after its routines have been ended: starting one
+// there is refused, as on an inactive object, so nothing outlives the owner.
+TEST_P(PartingTest, RoutinesStartedAsTheirOwnersGoAreRefusedAndNoneIsLeft) {
+  testsupport::ReportCapture reports;
+  std::vector<Parting*> owners;
+  for (int i = 0; i < 100; ++i) {
+    owners.push_back(&engine.CreateObject("owner " + std::to_string(i)).AddComponent<Parting>());
+    StartRoutine(*owners.back(), Linger());
+  }
+  auto& scheduler = engine.GetSystem<RoutineScheduler>();
+  GetParam().act(engine, owners);
   engine.RunFrame(0.02);
-  engine.RunFrame(0.02);
-  EXPECT_FALSE(resumed);
-  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(scheduler.RoutineCount(), 0u);
+  ASSERT_EQ(reports.lines.size(), 100 * GetParam().refusals);
+  EXPECT_EQ(reports.lines[0], GetParam().firstReport);
 }
 
-// Starts a routine on the given wait from its own destruction step; the routine outlives its owner.
+constexpr const char* kDestroyedRefusal =
+    "owner 0 (Parting): RoutineScheduler::Start(): owner 0 (Parting): a routine cannot start while its owner is being "
+    "destroyed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, PartingTest,
+    ::testing::Values(
+        PartingCase{"ObjectsDestroyed",
+                    [](Engine& e, const std::vector<Parting*>& owners) {
+                      for (Parting* p : owners) e.Destroy(p->GetSceneObject());
+                    },
+                    2, kDestroyedRefusal},
+        PartingCase{"ComponentsDestroyed",
+                    [](Engine& e, const std::vector<Parting*>& owners) {
+                      for (Parting* p : owners) e.Destroy(*p);
+                    },
+                    2, kDestroyedRefusal},
+        PartingCase{"ObjectsDestroyedAtOnce",
+                    [](Engine& e, const std::vector<Parting*>& owners) {
+                      for (Parting* p : owners) e.DestroyImmediate(p->GetSceneObject());
+                    },
+                    2, kDestroyedRefusal},
+        PartingCase{"ComponentsDestroyedAtOnce",
+                    [](Engine& e, const std::vector<Parting*>& owners) {
+                      for (Parting* p : owners) e.DestroyImmediate(*p);
+                    },
+                    2, kDestroyedRefusal},
+        PartingCase{"SceneUnloaded", [](Engine& e, const std::vector<Parting*>&) { e.LoadScene("next", nullptr); }, 2,
+                    kDestroyedRefusal},
+        PartingCase{"ObjectsSwitchedOff",
+                    [](Engine&, const std::vector<Parting*>& owners) {
+                      for (Parting* p : owners) p->GetSceneObject().SetActive(false);
+                    },
+                    1,
+                    "owner 0 (Parting): RoutineScheduler::Start(): owner 0 (Parting): a routine cannot start while its "
+                    "object is inactive"}),
+    [](const ::testing::TestParamInfo<PartingCase>& info) { return std::string(info.param.name); });
+
+// Tries to start a routine on the given wait from its own destruction step.
 class Farewell : public Component {
  public:
   WaitInstruction wait;
@@ -338,9 +386,9 @@ class Farewell : public Component {
 
 class OrphanedWaitTest : public RoutineTest, public ::testing::WithParamInterface<WaitInstruction> {};
 
-// The orphan is dropped when its wait comes due; that must not lose count of the routines still waiting on the
-// same kind.
+// The refused routine must not lose count of the routines waiting on the same kind.
 TEST_P(OrphanedWaitTest, OtherRoutinesOfTheSameWaitKeepResuming) {
+  testsupport::ReportCapture reports;
   Farewell& farewell = engine.CreateObject("farewell").AddComponent<Farewell>();
   farewell.wait = GetParam();
   int resumed = 0;
@@ -350,11 +398,12 @@ TEST_P(OrphanedWaitTest, OtherRoutinesOfTheSameWaitKeepResuming) {
       ++resumed;
     }
   };
-  engine.DestroyImmediate(farewell);  // its object stays active; its routine takes the lower slot
+  engine.DestroyImmediate(farewell);  // its object stays active
   StartRoutine(*probe, ticking(GetParam()));
   for (int i = 0; i < 5; ++i) engine.RunFrame(0.02);
   EXPECT_EQ(resumed, 5);
   EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 1u);
+  EXPECT_EQ(reports.lines.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrphanedWaitTest,
@@ -372,6 +421,32 @@ TEST_F(RoutineTest, ErrorEscapingARoutineIsReportedWithItsOwner) {
   engine.RunFrame(0.02);
   EXPECT_EQ(reports.lines, std::vector<std::string>{"probe (Probe): boom"});
   EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, ErrorTheHandlerLetsOutOfARoutineEndsTheFrameAndTheOthersGoOn) {
+  int ticks = 0;
+  auto ticking = [&]() -> Routine {
+    for (;;) {
+      co_await WaitInstruction::NextFrame();
+      ++ticks;
+    }
+  };
+  auto failing = []() -> Routine {
+    co_await WaitInstruction::NextFrame();
+    throw std::runtime_error("boom");
+  };
+  StartRoutine(*probe, failing());
+  StartRoutine(*probe, ticking());
+  {
+    testsupport::ReportCapture reports(testsupport::ReportCapture::kRethrow);
+    EXPECT_THROW(engine.RunFrame(0.02), std::runtime_error);
+    EXPECT_EQ(reports.lines, std::vector<std::string>{"probe (Probe): boom"});  // once, not again as the engine's
+  }
+  EXPECT_FALSE(engine.InFrame());
+  engine.RunFrame(0.02);
+  EXPECT_EQ(ticks, 1);  // its resumption in the failed frame was cut off; the next frame's ran
+  EXPECT_EQ(engine.GetSystem<RoutineScheduler>().RoutineCount(), 1u);
+  StopAllRoutines(*probe);
 }
 
 TEST_F(RoutineTest, StartingOnAnInactiveObjectIsRefused) {

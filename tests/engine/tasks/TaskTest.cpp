@@ -131,6 +131,72 @@ TEST(TaskTest, ForgettingAnAlreadyFailedTaskReportsAtOnce) {
   EXPECT_EQ(reports.lines, std::vector<std::string>{"pool: late"});
 }
 
+Task<> Fail() {
+  throw std::runtime_error("lost");
+  co_return;
+}
+Task<> Swallow(Task<> task) {
+  try {
+    co_await task;
+  } catch (const std::runtime_error&) {
+  }
+}
+Task<> PassOn(Task<> task) { co_await task; }
+
+// Who sees the error of a failed task; when nobody has, it is reported as the task's last handle goes.
+struct SeenCase {
+  const char* name;
+  void (*run)();
+  std::vector<std::string> reports;
+};
+
+class TaskErrorSeenTest : public ::testing::TestWithParam<SeenCase> {};
+
+TEST_P(TaskErrorSeenTest, ErrorNobodySawIsReportedOnceWhenTheTaskGoes) {
+  Reports reports;
+  GetParam().run();
+  EXPECT_EQ(reports.lines, GetParam().reports);
+}
+
+const std::vector<std::string> kLost{"a task nobody awaited: lost"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, TaskErrorSeenTest,
+    ::testing::Values(SeenCase{"Nobody", [] { (void)Fail(); }, kLost},
+                      SeenCase{"NobodyWithTwoHandles",
+                               [] {
+                                 Task<> a = Fail();
+                                 Task<> b = a;
+                               },
+                               kLost},
+                      SeenCase{"NobodyFailedThroughItsSource",
+                               [] {
+                                 TaskCompletionSource<> source;
+                                 Task<> task = source.GetTask();
+                                 source.SetException(std::make_exception_ptr(std::runtime_error("lost")));
+                               },
+                               kLost},
+                      SeenCase{"NobodyMadeFailed",
+                               [] { (void)Task<>::FromException(std::make_exception_ptr(std::runtime_error("lost"))); },
+                               kLost},
+                      SeenCase{"NobodyAtTheEndOfAChain", [] { (void)PassOn(PassOn(Fail())); }, kLost},
+                      SeenCase{"AnAwaiter", [] { (void)Swallow(Fail()); }, {}},
+                      SeenCase{"AReaderOfTheError",
+                               [] {
+                                 Task<> task = Fail();
+                                 (void)task.Error();
+                               },
+                               {}},
+                      SeenCase{"AReaderOfTheResult",
+                               [] {
+                                 Task<> task = Fail();
+                                 EXPECT_THROW(task.Result(), std::runtime_error);
+                               },
+                               {}},
+                      SeenCase{"TheForgettingOwner", [] { Fail().Forget("pool"); }, {"pool: lost"}},
+                      SeenCase{"NobodyButItWasCancelled", [] { (void)Task<>::FromCancelled(); }, {}}),
+    [](const ::testing::TestParamInfo<SeenCase>& info) { return std::string(info.param.name); });
+
 TEST(TaskTest, EveryAwaiterResumesInTheOrderItBeganToWait) {
   TaskCompletionSource<std::string> source;
   std::vector<std::string> log;
