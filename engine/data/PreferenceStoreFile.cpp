@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -136,8 +137,8 @@ PreferenceStoreFile::ReadOutcome PreferenceStoreFile::Read(const fs::path& file,
     outcome.status = Status::TooLarge;
     return outcome;
   }
-  // One byte more than the limit shows a file that grew since fstat.
-  outcome.text.resize(limit + 1);
+  // One byte more than fstat gave shows a file that grew meanwhile; it is read on until the limit.
+  outcome.text.resize(static_cast<std::size_t>(outcome.size) + 1);
   std::size_t filled = 0;
   while (filled < outcome.text.size()) {
     const ssize_t got = read(fd, outcome.text.data() + filled, outcome.text.size() - filled);
@@ -152,6 +153,7 @@ PreferenceStoreFile::ReadOutcome PreferenceStoreFile::Read(const fs::path& file,
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    if (filled == outcome.text.size() && filled <= limit) outcome.text.resize(std::min(filled * 2, limit + 1));
   }
   close(fd);
   outcome.text.resize(filled);
