@@ -79,16 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::EmptyScratchFolder();
   const fs::path folder = fuzz::ScratchFolder() / "assets";
   fs::create_directory(folder);
-  for (const auto& [path, text] : SplitFiles(std::string_view(reinterpret_cast<const char*>(data), size))) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (const auto& [path, text] : SplitFiles(input)) {
     std::error_code error;
     fs::create_directories((folder / path).parent_path(), error);
     std::ofstream(folder / path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
   }
   engine::AssetDatabase database(folder);
+  // A message may quote the designer's text, which may hold anything.
+  constexpr std::string_view kLibraryTag = "[json.exception";
+  const bool tagInInput = input.find(kLibraryTag) != std::string_view::npos;
   std::size_t reported = 0;
   const auto result = engine::AssetValidator::ValidateAll(database, [&](const std::string& problem) {
     fuzz::Check(!problem.empty(), "a problem is reported with a message");
-    fuzz::Check(problem.find("[json.exception") == std::string::npos, "no library's own error text reaches a designer");
+    fuzz::Check(tagInInput || problem.find(kLibraryTag) == std::string::npos,
+                "no library's own error text reaches a designer");
     ++reported;
   });
   fuzz::Check(reported == result.problems, "every problem counted is reported");
