@@ -17,14 +17,22 @@ inline void Check(bool holds, const char* property) {
   std::abort();
 }
 
-// A folder of the process's own under $TMPDIR (else /tmp), made on first use and kept for the run.
+// A folder of the process's own under $TMPDIR (else /tmp), made on first use and removed when the process exits.
 inline const std::filesystem::path& ScratchFolder() {
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-fuzz-XXXXXX").string();
-    Check(mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+  struct Folder {
+    Folder() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-fuzz-XXXXXX").string();
+      Check(mkdtemp(pattern.data()) != nullptr, "a scratch folder can be made");
+      path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 // Empties the scratch folder between inputs.
