@@ -1,11 +1,10 @@
-#include <SDL.h>
 #include <fmt/core.h>
 
-#include <CLI/CLI.hpp>
 #include <exception>
 #include <filesystem>
 #include <string>
 
+#include "app/CommandLine.h"
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Version.h"
@@ -14,6 +13,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/platform/PlatformFolders.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
@@ -23,10 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Options {
-  std::string assets;  // folder of designer data; empty = the default location
-  std::string prefs;   // preference file; empty = the per-user data folder
-};
+using Options = CommandLine::Options;
+
+// The name of the per-user data folder.
+constexpr const char* kApplication = "jetstack";
 
 // Every type designer data can name, registered once before anything loads.
 void RegisterTypes() {
@@ -42,23 +42,38 @@ void RegisterTypes() {
 // --assets, else the folder installed beside the executable, else the source tree's.
 fs::path AssetsFolder(const Options& options) {
   if (!options.assets.empty()) return options.assets;
-  if (char* base = SDL_GetBasePath()) {
-    const fs::path installed = fs::path(base) / ".." / "share" / "jetstack" / "assets";
-    SDL_free(base);
+  if (const fs::path executable = engine::PlatformFolders::Executable(); !executable.empty()) {
+    const fs::path installed = executable / ".." / "share" / "jetstack" / "assets";
     std::error_code error;
     if (fs::is_directory(installed, error)) return installed.lexically_normal();
   }
   return JETSTACK_SOURCE_ASSETS;
 }
 
+// False, with the reason printed, when the assets folder is not one (--assets itself was checked by the parser).
+bool CheckAssetsFolder(const fs::path& folder) {
+  const std::string problem = CommandLine::FolderProblem(folder);
+  if (problem.empty()) return true;
+  fmt::print(stderr, "jetstack: the assets folder {}: {}\n", folder.string(), problem);
+  return false;
+}
+
+// --prefs, else "prefs.json" in the per-user data folder; empty, with the reason printed, when there is none.
 fs::path PreferenceFile(const Options& options) {
   if (!options.prefs.empty()) return options.prefs;
-  return engine::PreferenceStore::DefaultPath();
+  const fs::path folder = engine::PlatformFolders::UserData(kApplication);
+  if (folder.empty()) {
+    fmt::print(stderr, "jetstack: the platform gives no per-user data folder; the preferences will not be saved\n");
+    return {};
+  }
+  return folder / "prefs.json";
 }
 
 int RunGame(const Options& options) {
+  const fs::path folder = AssetsFolder(options);
+  if (!CheckAssetsFolder(folder)) return 1;
   fmt::print("jetstack {}: no window yet; running an empty scene headless for 3 seconds\n", engine::kVersion);
-  engine::AssetDatabase assets(AssetsFolder(options));
+  engine::AssetDatabase assets(folder);
   engine::Engine engine;
   // Made after the engine so it is closed (and saved) before the engine goes.
   engine::PreferenceStore preferences(PreferenceFile(options));
@@ -72,11 +87,7 @@ int RunGame(const Options& options) {
 
 int Validate(const Options& options) {
   const fs::path folder = AssetsFolder(options);
-  std::error_code error;
-  if (!fs::is_directory(folder, error)) {
-    fmt::print(stderr, "jetstack validate: the assets folder {} does not exist\n", folder.string());
-    return 1;
-  }
+  if (!CheckAssetsFolder(folder)) return 1;
   engine::AssetDatabase assets(folder);
   const auto result = engine::AssetValidator::ValidateAll(
       assets, [](const std::string& problem) { fmt::print(stderr, "{}\n", problem); });
@@ -92,21 +103,13 @@ int Validate(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int exitCode = 0;
+  const std::optional<Options> options = CommandLine::Parse(argc, argv, exitCode);
+  if (!options) return exitCode;
   try {
-    CLI::App app{"jetstack — a jetpack racing game", "jetstack"};
-    app.set_version_flag("--version", std::string("jetstack ") + engine::kVersion);
-    // Subcommands hand the common options back here: "jetstack validate --assets DIR" works too.
-    app.fallthrough();
-
-    Options options;
-    app.add_option("--assets", options.assets, "Folder of game assets")->type_name("DIR");
-    app.add_option("--prefs", options.prefs, "Preference file")->type_name("FILE");
-    CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
-
-    CLI11_PARSE(app, argc, argv);
     RegisterTypes();
-    if (validate->parsed()) return Validate(options);
-    return RunGame(options);
+    if (options->command == CommandLine::Command::Validate) return Validate(*options);
+    return RunGame(*options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jetstack: {}\n", e.what());
     return 1;

@@ -3,8 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine/data/PreferenceStore.h"
@@ -89,10 +93,12 @@ TEST_F(PreferenceStoreTest, AChildKilledBetweenWriteAndRenameLeavesTheOldFileInt
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
   EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(FilesIn(folder.Path()).size(), 2u) << "the killed save left its temporary file";
   PreferenceStore store(file, Collect());
   EXPECT_EQ(store.GetInt("level"), 1);
   EXPECT_FALSE(store.HasKey("name"));
   EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(FilesIn(folder.Path()), std::vector<fs::path>{"prefs.json"}) << "removed at the next start";
 }
 
 TEST_F(PreferenceStoreTest, ACorruptFileIsKeptAsideAndTheStoreStartsFromDefaults) {
@@ -220,6 +226,130 @@ TEST_F(PreferenceStoreTest, WritesAtTheEndOfAFrameThatChangedSomethingAndOnlyThe
   engine.RunFrame(0.02);
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(FilesIn(folder.Path()), std::vector<fs::path>{"prefs.json"}) << "no temporary file stays behind";
+}
+
+// Text holding every byte value that UTF-8 allows: all of ASCII (NUL included), every two-byte character, and
+// characters that start with each of the lead bytes E0-EF and F0-F4.
+std::string EveryUtf8Byte() {
+  std::string text;
+  for (int c = 0; c < 0x80; ++c) text += static_cast<char>(c);
+  for (int lead = 0xC2; lead <= 0xDF; ++lead) {
+    for (int next = 0x80; next <= 0xBF; ++next) text += {static_cast<char>(lead), static_cast<char>(next)};
+  }
+  for (int lead = 0xE1; lead <= 0xEF; ++lead) text += {static_cast<char>(lead), '\x80', '\xBF'};
+  text += "\xE0\xA0\x80";
+  for (int lead = 0xF1; lead <= 0xF3; ++lead) text += {static_cast<char>(lead), '\xBF', '\x80', '\x80'};
+  text += "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF";
+  return text;
+}
+
+TEST_F(PreferenceStoreTest, ExtremeValuesSaveAndLoadBackExactly) {
+  using limits = std::numeric_limits<float>;
+  const std::vector<std::pair<std::string, float>> floats{{"max", limits::max()},  {"lowest", limits::lowest()},
+                                                          {"min", limits::min()},  {"denormMin", limits::denorm_min()},
+                                                          {"negativeZero", -0.0f}, {"infinity", -limits::infinity()}};
+  const std::string every = EveryUtf8Byte();
+  {
+    PreferenceStore store(file, Collect());
+    for (const auto& [key, value] : floats) store.SetFloat(key, value);
+    store.SetInt("intMax", std::numeric_limits<std::int32_t>::max());
+    store.SetInt("intMin", std::numeric_limits<std::int32_t>::min());
+    store.SetString("every", every);
+    store.SetString(every, "as a key too");
+    ASSERT_TRUE(store.Save());
+  }
+  PreferenceStore store(file, Collect());
+  for (const auto& [key, value] : floats) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(store.GetFloat(key, 1.0f)), std::bit_cast<std::uint32_t>(value)) << key;
+  }
+  EXPECT_EQ(store.GetInt("intMax"), std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(store.GetInt("intMin"), std::numeric_limits<std::int32_t>::min());
+  EXPECT_EQ(store.GetString("every"), every);
+  EXPECT_EQ(store.GetString(every), "as a key too");
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+// A locale with a decimal comma, made from the system's locale sources into a scratch folder (no root needed);
+// empty when localedef or the sources are missing.
+std::string MakeCommaLocale(const fs::path& folder) {
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return {};
+  setenv("LOCPATH", folder.c_str(), 1);
+  return "de_DE.UTF-8";
+}
+
+TEST_F(PreferenceStoreTest, FloatTextDoesNotDependOnTheCLocale) {
+  ScratchFolder locales;
+  const std::string locale = MakeCommaLocale(locales.Path());
+  if (locale.empty() || !std::setlocale(LC_ALL, locale.c_str())) GTEST_SKIP() << "no locale with a decimal comma";
+  struct Restore {
+    ~Restore() {
+      std::setlocale(LC_ALL, "C");
+      unsetenv("LOCPATH");
+    }
+  } restore;
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  {
+    PreferenceStore store(file, Collect());
+    store.SetFloat("volume", 0.5f);
+    store.SetFloat("max", std::numeric_limits<float>::max());
+  }
+  EXPECT_NE(ReadFile(file).find("\"float\": 0.5\n"), std::string::npos) << ReadFile(file);
+  PreferenceStore store(file, Collect());
+  EXPECT_EQ(store.GetFloat("volume"), 0.5f);
+  EXPECT_EQ(store.GetFloat("max"), std::numeric_limits<float>::max());
+  EXPECT_TRUE(reports.empty()) << reports.front();
+}
+
+TEST_F(PreferenceStoreTest, MalformedEntriesCostOnlyThemselvesAndTheFileIsKeptAsideOnce) {
+  const std::string original = R"({
+  "level": {"int": 3},
+  "volume": {"float": 0.25},
+  "coins": {"int": 18446744073709551615},
+  "vibrate": {"bool": true},
+  "name": {"string": "Ana"}
+}
+)";
+  std::ofstream(file) << original;
+  {
+    PreferenceStore store(file, Collect());
+    EXPECT_EQ(store.GetInt("level"), 3);
+    EXPECT_EQ(store.GetFloat("volume"), 0.25f);
+    EXPECT_EQ(store.GetString("name"), "Ana");
+    EXPECT_EQ(store.GetInt("coins", -7), -7) << "not wrapped to -1";
+    EXPECT_FALSE(store.HasKey("vibrate"));
+    EXPECT_FALSE(store.HasUnsavedChanges()) << "the good entries are written back at once";
+  }
+  const auto files = FilesIn(folder.Path());
+  ASSERT_EQ(files.size(), 2u);
+  const fs::path aside = folder.Path() / files[1];
+  EXPECT_TRUE(files[1].string().starts_with("prefs.json.corrupt-")) << files[1];
+  EXPECT_EQ(ReadFile(aside), original) << "kept as it was";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "PreferenceStore: " + file.string() +
+                            R"(: left out 2 malformed entries ("coins": "int" 18446744073709551615 is outside the )"
+                            R"(32-bit range; "vibrate": unknown kind "bool"); kept the file as it was as )" +
+                            aside.string() + " and loaded the other 3");
+
+  PreferenceStore again(file, Collect());
+  EXPECT_EQ(again.GetInt("level"), 3);
+  EXPECT_EQ(again.GetString("name"), "Ana");
+  EXPECT_EQ(reports.size(), 1u) << "kept aside once";
+  EXPECT_EQ(FilesIn(folder.Path()).size(), 2u);
+}
+
+TEST_F(PreferenceStoreTest, ASaveLargerThanAPreferenceFileMayBeFailsAndKeepsTheValues) {
+  PreferenceStore store(file, Collect());
+  store.SetInt("level", 2);
+  ASSERT_TRUE(store.Save());
+  store.SetString("huge", std::string(PreferenceStore::kMaxFileBytes, 'x'));
+  EXPECT_FALSE(store.Save());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("cannot write (the preferences take "), std::string::npos) << reports[0];
+  EXPECT_EQ(store.GetString("huge").size(), PreferenceStore::kMaxFileBytes);
+  store.DeleteKey("huge");
+  EXPECT_TRUE(store.Save());
+  EXPECT_EQ(PreferenceStore(file).GetInt("level"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+#include "app/CommandLine.h"
+
+#include <fmt/core.h>
+
+#include <CLI/CLI.hpp>
+#include <system_error>
+
+#include "engine/core/Version.h"
+
+namespace fs = std::filesystem;
+
+std::string CommandLine::FolderProblem(const fs::path& path) {
+  std::error_code error;
+  const fs::file_status status = fs::status(path, error);
+  if (status.type() == fs::file_type::directory) return {};
+  if (status.type() == fs::file_type::not_found) return "no such folder";
+  if (error) return fmt::format("cannot be checked ({})", error.message());
+  return "not a folder";
+}
+
+std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, int& exitCode) {
+  Options options;
+  CLI::App app{"jetstack: a jetpack racing game", "jetstack"};
+  app.set_version_flag("--version", std::string("jetstack ") + engine::kVersion);
+  app.require_subcommand(0, 1);
+
+  // "--assets: <path>: not a folder" in the usage error.
+  const CLI::Validator folder(
+      [](std::string& path) {
+        const std::string problem = FolderProblem(path);
+        return problem.empty() ? problem : path + ": " + problem;
+      },
+      "");
+  const auto addAssets = [&](CLI::App& to) {
+    to.add_option("--assets", options.assets, "Folder of game assets (default: the installed or source assets)")
+        ->type_name("DIR")
+        ->check(folder);
+  };
+  addAssets(app);
+  app.add_option("--prefs", options.prefs, "Preference file (default: prefs.json in the per-user data folder)")
+      ->type_name("FILE");
+  CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
+  addAssets(*validate);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    exitCode = app.exit(e);
+    return std::nullopt;
+  } catch (const CLI::CallForAllHelp& e) {
+    exitCode = app.exit(e);
+    return std::nullopt;
+  } catch (const CLI::CallForVersion& e) {
+    exitCode = app.exit(e);
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    fmt::print(stderr, "jetstack: {}\nRun '{} --help' for the options.\n", e.what(),
+               validate->parsed() ? "jetstack validate" : "jetstack");
+    exitCode = 2;  // the usual exit status of a usage error
+    return std::nullopt;
+  }
+  if (validate->parsed()) options.command = Command::Validate;
+  return options;
+}

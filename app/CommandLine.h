@@ -1,0 +1,23 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// The jetstack command line. The only file that includes CLI11, whose headers take seconds to compile.
+class CommandLine {
+ public:
+  enum class Command { Play, Validate };
+  struct Options {
+    Command command = Command::Play;
+    std::string assets;  // --assets: folder of designer data, checked to be one; empty = the default location
+    std::string prefs;   // --prefs: preference file; empty = the per-user data folder
+  };
+
+  // The options, or none when the run ends here with `exitCode`: 0 after --help or --version (printed to stdout),
+  // 2 after a usage error (the problem and a pointer to --help printed to stderr).
+  static std::optional<Options> Parse(int argc, char** argv, int& exitCode);
+
+  // Empty when `path` is a folder, else what it is instead: "no such folder", "not a folder".
+  static std::string FolderProblem(const std::filesystem::path& path);
+};

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "engine/platform/PlatformFolders.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PlatformFoldersTest, TheUserDataFolderIsNamedOnceAfterTheApplicationAndMade) {
+  std::string pattern = (fs::temp_directory_path() / "jetstack-platform-XXXXXX").string();
+  const fs::path scratch = mkdtemp(pattern.data());
+  const char* previous = getenv("XDG_DATA_HOME");
+  const std::string saved = previous ? previous : "";
+  setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+
+  const fs::path folder = PlatformFolders::UserData("jetstack");
+  EXPECT_EQ(folder, scratch / "jetstack/");
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::exists(folder / "jetstack")) << "not jetstack/jetstack";
+
+  if (previous) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  fs::remove_all(scratch);
+}
+
+TEST(PlatformFoldersTest, TheExecutableFolderHoldsThisTest) {
+  const fs::path folder = PlatformFolders::Executable();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(fs::exists(folder / "PlatformFoldersTest"));
+}
+
+}  // namespace
+}  // namespace engine
