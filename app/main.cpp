@@ -18,6 +18,7 @@
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/RegisterLevelTypes.h"
+#include "game/race/RegisterRaceTypes.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void RegisterTypes() {
   engine::RegisterRenderTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
+  game::RegisterRaceTypes(registry);
 }
 
 // --assets, else the folder installed beside the executable, else the source tree's.

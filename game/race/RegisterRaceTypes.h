@@ -1,0 +1,12 @@
+#pragma once
+
+namespace engine {
+class TypeRegistry;
+}
+
+namespace game {
+
+// The race flow's components: MainManager.
+void RegisterRaceTypes(engine::TypeRegistry& registry);
+
+}  // namespace game
