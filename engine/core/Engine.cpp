@@ -119,9 +119,26 @@ void Engine::EndBuild() {
       list.push_back(component);
     }
   }
-  Awaken(list);
+  {
+    ++endingBuild_;
+    struct Ending {
+      int& depth;
+      ~Ending() { --depth; }
+    } ending{endingBuild_};
+    Awaken(list);
+  }
   ReleaseScratch();
+  if (buildEnd_.Empty()) return;
+  try {
+    buildEnd_.Invoke();
+  } catch (...) {
+    ReportUnhandledError("Engine", std::current_exception());
+  }
 }
+
+SubscriptionToken Engine::AddBuildEndHook(std::function<void()> hook) { return buildEnd_.Subscribe(std::move(hook)); }
+
+void Engine::RemoveBuildEndHook(SubscriptionToken token) { buildEnd_.Unsubscribe(token); }
 
 void Engine::OnComponentAdded(Component& component) {
   if (buildDepth_ > 0) {
@@ -539,6 +556,8 @@ void Engine::RunFrame(double dt) {
   RunPhase(Phase::Draw);
   RunPhase(Phase::EndOfFrame);
 }
+
+double Engine::PhysicsStepFraction() const { return std::clamp(accumulator_ / settings_.fixedDeltaTime, 0.0, 1.0); }
 
 void Engine::RunFor(double seconds, double frameDt) {
   if (!(frameDt > 0.0))
