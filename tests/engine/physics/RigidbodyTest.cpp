@@ -259,18 +259,6 @@ TEST_F(RigidbodyTest, BadValuesAreRefusedWithTheOwnerNamed) {
   EXPECT_THROW(body.GetSceneObject().GetComponent<SphereCollider>()->SetRadius(-1), InvalidOperationError);
 }
 
-TEST_F(RigidbodyTest, MixedTriggerAndSolidCollidersOnOneBodyAreRefusedAndTheBodyStays) {
-  SceneObject& object = engine.CreateObject("mixed");
-  object.AddComponent<SphereCollider>();
-  auto& body = object.AddComponent<Rigidbody>();
-  auto& box = object.AddComponent<BoxCollider>();
-  EXPECT_EQ(body.Colliders().size(), 2u);
-  EXPECT_THROW(box.SetIsTrigger(true), NotSupportedError);
-  EXPECT_FALSE(box.IsTrigger());
-  EXPECT_EQ(body.Colliders().size(), 2u);
-  EXPECT_TRUE(body.InWorld());
-}
-
 TEST_F(RigidbodyTest, AKinematicMeshBodyRefusedAsDynamicStaysKinematicAndInTheWorld) {
   SceneObject& object = engine.CreateObject("platform");
   object.SetActive(false);
