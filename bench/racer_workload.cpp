@@ -197,7 +197,7 @@ struct WorkloadData {
 void BuildCourse(engine::Engine& engine, const engine::Ref<engine::Template>& segment) {
   engine::SceneObject& course = engine.CreateObject("Course");
   for (int i = 0; i < kBoxes; ++i) {
-    engine::Instantiate(segment, &course.GetTransform()).GetTransform().SetPosition({0, 0, 38.0f * i});
+    engine::Instantiate(segment, {0, 0, 38.0f * i}, glm::quat(1, 0, 0, 0), &course.GetTransform());
   }
 }
 
@@ -210,9 +210,8 @@ Result RunEngine(int racers, int steps, const WorkloadData& data) {
   engine.LoadScene("racer workload", [&](engine::Engine& e) {
     BuildCourse(e, data.segment);
     for (int k = 0; k < racers; ++k) {
-      engine::SceneObject& racer = engine::Instantiate(data.racer);
-      racer.GetTransform().SetPosition({LaneX(k % kLanes), 0.01f, 25.0f - 3.0f * (k / kLanes)});
-      all.push_back(racer.GetComponent<WorkloadRacer>());
+      const glm::vec3 start(LaneX(k % kLanes), 0.01f, 25.0f - 3.0f * (k / kLanes));
+      all.push_back(engine::Instantiate(data.racer, start, glm::quat(1, 0, 0, 0)).GetComponent<WorkloadRacer>());
     }
   });
   Measure(steps, result, [&] { engine.RunFrame(kDt); });
