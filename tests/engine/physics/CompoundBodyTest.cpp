@@ -88,7 +88,7 @@ TEST_F(CompoundBodyTest, ABodyWithItsCapsuleOnAChildPicksUpATriggerAndDoesNotDri
   body.SetConstraints(RigidbodyConstraints::FreezeRotation);
   Pickup("can", {0, 1.5f, 4});
 
-  ASSERT_EQ(body.Colliders().size(), 2u);
+  EXPECT_EQ(body.Colliders().size(), 2u);
   EXPECT_EQ(capsule.AttachedRigidbody(), &body);
   EXPECT_EQ(world.StaticColliderCount(), 1u);  // the can alone
   // The centre of mass: the mean of the sphere's centre (0, 0.5, 0) and the capsule's (0, 0.9, 0).
