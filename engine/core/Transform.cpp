@@ -140,9 +140,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         fmt::format("Transform::SetParent(): '{}' cannot become a child of its own descendant '{}'", owner.Name(),
                     parent->owner_->Name()));
   }
-  const glm::vec3 worldPosition = Position();
-  const glm::quat worldRotation = Rotation();
-  const glm::vec3 worldScale = LossyScale();
+  // The world pose to keep; not worked out when the local pose stays (every new child of a build).
+  glm::vec3 worldPosition{0.0f}, worldScale{1.0f};
+  glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  if (worldPositionStays) {
+    worldPosition = Position();
+    worldRotation = Rotation();
+    worldScale = LossyScale();
+  }
 
   Engine& engine = owner.GetEngine();
   if (parent_) {

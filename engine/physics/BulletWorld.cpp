@@ -9,6 +9,8 @@ namespace engine {
 
 BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(settings) {
   layerFilter_.world = this;
+  triggerObject_.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  triggerObject_.setUserIndex(kStaticTag);
   world_.getPairCache()->setOverlapFilterCallback(&layerFilter_);
   // Static objects sleep and keep their bounds; only what moves is brought up to date each step.
   world_.setForceUpdateAllAabbs(false);
@@ -16,6 +18,13 @@ BulletWorld::BulletWorld(const PhysicsSettings& settings) : settings_(settings) 
 }
 
 BulletWorld::~BulletWorld() = default;
+
+btCollisionObject& BulletWorld::TriggerObject(const Collider& trigger) {
+  triggerObject_.setCollisionShape(trigger.shape_);
+  triggerObject_.setWorldTransform(bullet::Pose(trigger.placePosition_, trigger.placeRotation_));
+  triggerObject_.setUserPointer(const_cast<Collider*>(&trigger));
+  return triggerObject_;
+}
 
 bool BulletWorld::LayerFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
   const auto* a = static_cast<const btCollisionObject*>(proxy0->m_clientObject);

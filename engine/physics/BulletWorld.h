@@ -32,6 +32,10 @@ class BulletWorld {
   // Pairs formed under an old matrix that it now keeps apart go at once.
   void DropRefusedPairs();
 
+  // A static trigger as a Bullet object, for a test against it: one object of this world given the trigger's shape
+  // and pose, valid until the next call.
+  btCollisionObject& TriggerObject(const Collider& trigger);
+
   btDiscreteDynamicsWorld& World() { return world_; }
   btCollisionDispatcher& Dispatcher() { return dispatcher_; }
   btDbvtBroadphase& Broadphase() { return broadphase_; }
@@ -52,6 +56,7 @@ class BulletWorld {
   btDiscreteDynamicsWorld world_{&dispatcher_, &broadphase_, &solver_, &configuration_};
   LayerFilter layerFilter_;
   TriggerTree triggers_;
+  btCollisionObject triggerObject_;
 };
 
 }  // namespace engine

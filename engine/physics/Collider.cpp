@@ -69,8 +69,8 @@ engine::Bounds Collider::Bounds() const {
     btTransform pose = object.getWorldTransform();
     if (compound) pose = pose * compound->getChildTransform(childIndex_);
     shape_->getAabb(pose, lo, hi);
-  } else if (object_) {
-    object_->getCollisionShape()->getAabb(object_->getWorldTransform(), lo, hi);
+  } else if (world_) {
+    shape_->getAabb(bullet::Pose(placePosition_, placeRotation_), lo, hi);
   } else {
     return {GetTransform().TransformPoint(center_), glm::vec3(0.0f)};
   }

@@ -82,7 +82,8 @@ class Collider : public Component {
   std::unique_ptr<btCollisionShape> ownShape_;
   ShapeSpec builtSpec_;
   glm::vec3 builtScale_{1.0f};
-  // A static collider's object, from the world's pool; a static trigger's leaf in the world's trigger tree.
+  // A static solid's object in the Bullet world, from the world's pool; a static trigger has none, only its leaf in
+  // the world's trigger tree (tests give a shared object its shape and pose for the moment).
   std::unique_ptr<btCollisionObject> object_;
   btDbvtNode* triggerNode_ = nullptr;
   int staticIndex_ = -1;   // slot in the world's list of static colliders
@@ -92,9 +93,10 @@ class Collider : public Component {
   ChangeTracker::WatchId watch_ = ChangeTracker::kNoWatch;
   std::uint64_t seenChange_ = 0;
   std::uint64_t seenHierarchy_ = 0;  // its transform's HierarchyChangeCount, likewise
-  // A body's collider: its volume's centre and rotation in the body's frame (the pivot's, unscaled).
-  glm::vec3 bodyPosition_{0.0f};
-  glm::quat bodyRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  // Where its volume's centre sits and how it is turned: in the body's frame (the pivot's, unscaled) for a body's
+  // collider, in the world for a static one.
+  glm::vec3 placePosition_{0.0f};
+  glm::quat placeRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 
   bool isTrigger_ = false;
   glm::vec3 center_{0.0f};

@@ -260,18 +260,19 @@ void PhysicsMembership::ReleaseShape(Collider& collider) {
 void PhysicsMembership::AddStatic(Collider& collider, std::vector<Collider*>* triggerBatch) {
   Transform& transform = collider.GetTransform();
   AcquireShape(collider, glm::abs(transform.LossyScale()));
-  std::unique_ptr<btCollisionObject> object = TakeObject();
-  object->setCollisionShape(collider.shape_);
-  object->setWorldTransform(Pose(transform.TransformPoint(collider.Center()), transform.Rotation()));
-  object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                            (collider.IsTrigger() ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-  object->setActivationState(ISLAND_SLEEPING);
-  object->setFriction(collider.Friction());
-  object->setRestitution(collider.Restitution());
-  object->setUserPointer(&collider);
-  object->setUserIndex(BulletWorld::kStaticTag);
-  collider.object_ = std::move(object);
+  collider.placePosition_ = transform.TransformPoint(collider.Center());
+  collider.placeRotation_ = transform.Rotation();
   if (!collider.IsTrigger()) {
+    std::unique_ptr<btCollisionObject> object = TakeObject();
+    object->setCollisionShape(collider.shape_);
+    object->setWorldTransform(Pose(collider.placePosition_, collider.placeRotation_));
+    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    object->setActivationState(ISLAND_SLEEPING);
+    object->setFriction(collider.Friction());
+    object->setRestitution(collider.Restitution());
+    object->setUserPointer(&collider);
+    object->setUserIndex(BulletWorld::kStaticTag);
+    collider.object_ = std::move(object);
     bullet_.World().addCollisionObject(collider.object_.get(), btBroadphaseProxy::StaticFilter,
                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
   } else if (triggerBatch) {
@@ -293,7 +294,7 @@ void PhysicsMembership::AddStatic(Collider& collider, std::vector<Collider*>* tr
 void PhysicsMembership::RemoveStatic(Collider& collider, bool forgetTouches) {
   if (collider.triggerNode_) {
     bullet_.Triggers().Remove(collider);
-  } else if (collider.object_ && collider.object_->getBroadphaseHandle()) {
+  } else if (collider.object_) {
     bullet_.World().removeCollisionObject(collider.object_.get());
   }
   if (collider.staticIndex_ >= 0) {
@@ -357,12 +358,13 @@ void PhysicsMembership::StaticMoved(Collider& collider) {
     ReplaceStatic(collider);
     return;
   }
-  btCollisionObject& object = *collider.object_;
-  object.setWorldTransform(Pose(transform.TransformPoint(collider.Center()), transform.Rotation()));
-  if (collider.triggerNode_) {
-    bullet_.Triggers().Update(collider);
+  collider.placePosition_ = transform.TransformPoint(collider.Center());
+  collider.placeRotation_ = transform.Rotation();
+  if (collider.object_) {
+    collider.object_->setWorldTransform(Pose(collider.placePosition_, collider.placeRotation_));
+    bullet_.World().updateSingleAabb(collider.object_.get());
   } else {
-    bullet_.World().updateSingleAabb(&object);
+    bullet_.Triggers().Update(collider);
   }
 }
 
@@ -422,7 +424,7 @@ glm::vec3 PhysicsMembership::DefaultCenterOfMass(const Rigidbody& body) const {
   const std::size_t count = body.solidCount_ > 0 ? static_cast<std::size_t>(body.solidCount_) : colliders.size();
   if (count == 0) return glm::vec3(0.0f);
   glm::vec3 sum(0.0f);
-  for (std::size_t i = 0; i < count; ++i) sum += colliders[i]->bodyPosition_;
+  for (std::size_t i = 0; i < count; ++i) sum += colliders[i]->placePosition_;
   return sum / static_cast<float>(count);
 }
 
@@ -448,8 +450,8 @@ void PhysicsMembership::BuildBody(Rigidbody& body) {
       std::count_if(body.colliders_.begin(), body.colliders_.end(), [](const Collider* c) { return !c->IsTrigger(); }));
   for (Collider* collider : body.colliders_) {
     const Placement placement = PlacementOf(body, *collider);
-    collider->bodyPosition_ = placement.position;
-    collider->bodyRotation_ = placement.rotation;
+    collider->placePosition_ = placement.position;
+    collider->placeRotation_ = placement.rotation;
     AcquireShape(*collider, placement.scale);
   }
   if (!body.customCenterOfMass_) body.centerOfMass_ = DefaultCenterOfMass(body);
@@ -460,11 +462,11 @@ void PhysicsMembership::BuildBody(Rigidbody& body) {
                            std::unique_ptr<btCompoundShape>& compound) -> btCollisionShape* {
     if (count == 0) return nullptr;
     Collider& lone = *body.colliders_[first];
-    if (count == 1 && IsIdentity(lone.bodyRotation_) && lone.bodyPosition_ == com) return lone.shape_;
+    if (count == 1 && IsIdentity(lone.placeRotation_) && lone.placePosition_ == com) return lone.shape_;
     compound = std::make_unique<btCompoundShape>(false, static_cast<int>(count));
     for (std::size_t i = first; i < first + count; ++i) {
       Collider& collider = *body.colliders_[i];
-      compound->addChildShape(Pose(collider.bodyPosition_ - com, collider.bodyRotation_), collider.shape_);
+      compound->addChildShape(Pose(collider.placePosition_ - com, collider.placeRotation_), collider.shape_);
     }
     return compound.get();
   };
@@ -607,9 +609,9 @@ void PhysicsMembership::PartMoved(Collider& collider) {
     RebuildBody(body);
     return;
   }
-  if (placement.position == collider.bodyPosition_ && placement.rotation == collider.bodyRotation_) return;
-  collider.bodyPosition_ = placement.position;
-  collider.bodyRotation_ = placement.rotation;
+  if (placement.position == collider.placePosition_ && placement.rotation == collider.placeRotation_) return;
+  collider.placePosition_ = placement.position;
+  collider.placeRotation_ = placement.rotation;
   UpdatePlacement(body);
 }
 
@@ -629,7 +631,7 @@ void PhysicsMembership::UpdatePlacement(Rigidbody& body) {
   for (std::size_t i = 0; i < body.colliders_.size(); ++i) {
     const Collider& collider = *body.colliders_[i];
     btCompoundShape& compound = i < solids ? *body.compound_ : *body.sensorCompound_;
-    compound.updateChildTransform(collider.childIndex_, Pose(collider.bodyPosition_ - com, collider.bodyRotation_),
+    compound.updateChildTransform(collider.childIndex_, Pose(collider.placePosition_ - com, collider.placeRotation_),
                                   false);
   }
   if (body.compound_) body.compound_->recalculateLocalAabb();

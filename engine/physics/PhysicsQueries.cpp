@@ -161,8 +161,8 @@ void PhysicsQueries::CollectRay(const glm::vec3& from, const glm::vec3& to, cons
   if (filter.triggers) {
     const btTransform fromPose(btQuaternion::getIdentity(), btFrom), toPose(btQuaternion::getIdentity(), btTo);
     bullet_.Triggers().RayTest(btFrom, btTo, [&](Collider& trigger) {
-      btCollisionObject* object = trigger.object_.get();
-      if (!Accepts(object, filter)) return;
+      if (!Keeps(&trigger, filter)) return;
+      btCollisionObject* object = &bullet_.TriggerObject(trigger);
       btCollisionWorld::rayTestSingle(fromPose, toPose, object, object->getCollisionShape(),
                                       object->getWorldTransform(), callback);
     });
@@ -261,12 +261,12 @@ void PhysicsQueries::CollectOverlaps(btCollisionObject& query, const Filter& fil
   for (btDbvt& tree : bullet_.Broadphase().m_sets) {
     if (tree.m_root) tree.collideTVNoStackAlloc(tree.m_root, volume, nodeStack_, proxies);
   }
+  for (btCollisionObject* object : objects) test(object);
   if (filter.triggers) {
     candidates_.clear();
     bullet_.Triggers().Collect(volume, candidates_);
-    for (Collider* trigger : candidates_) objects.push_back(trigger->object_.get());
+    for (Collider* trigger : candidates_) test(&bullet_.TriggerObject(*trigger));
   }
-  for (btCollisionObject* object : objects) test(object);
 }
 
 int PhysicsQueries::Overlap(const btCollisionShape& shape, const glm::vec3& position, const glm::quat& rotation,
@@ -347,8 +347,8 @@ int PhysicsQueries::Cast(const btConvexShape& shape, const glm::vec3& origin, co
     candidates_.clear();
     bullet_.Triggers().Collect(btDbvtVolume::FromMM(lo0, hi0), candidates_);
     for (Collider* trigger : candidates_) {
-      btCollisionObject* object = trigger->object_.get();
-      if (!Accepts(object, filter)) continue;
+      if (!Keeps(trigger, filter)) continue;
+      btCollisionObject* object = &bullet_.TriggerObject(*trigger);
       btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
                                           object->getWorldTransform(), callback, 0);
     }

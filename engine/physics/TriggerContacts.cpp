@@ -47,7 +47,7 @@ void TriggerContacts::TestAgainstTrigger(const btCollisionObject& object, Collid
   test.contacts = this;
   test.object = &object;
   test.trigger = &trigger;
-  bullet_.World().contactPairTest(const_cast<btCollisionObject*>(&object), trigger.object_.get(), test);
+  bullet_.World().contactPairTest(const_cast<btCollisionObject*>(&object), &bullet_.TriggerObject(trigger), test);
 }
 
 void TriggerContacts::Find(std::span<Rigidbody* const> bodies) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 
 namespace engine {
@@ -27,7 +28,7 @@ TriggerTree::~TriggerTree() = default;
 
 btDbvtVolume TriggerTree::VolumeOf(const Collider& trigger) {
   btVector3 lo, hi;
-  trigger.object_->getCollisionShape()->getAabb(trigger.object_->getWorldTransform(), lo, hi);
+  trigger.shape_->getAabb(bullet::Pose(trigger.placePosition_, trigger.placeRotation_), lo, hi);
   return btDbvtVolume::FromMM(lo, hi);
 }
 
