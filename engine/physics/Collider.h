@@ -71,6 +71,8 @@ class Collider : public Component {
   friend class PhysicsStep;
   friend class PhysicsWorld;
   friend class Rigidbody;
+  friend class ShapeCache;
+  friend class StaticColliders;
   friend class TriggerContacts;
   friend class TriggerTree;
 

@@ -16,6 +16,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/StaticColliders.h"
 #include "engine/physics/TriggerContacts.h"
 
 namespace engine {
@@ -43,9 +44,12 @@ bool IsIdentity(const glm::quat& q) { return q == glm::quat(1.0f, 0.0f, 0.0f, 0.
 
 PhysicsMembership::PhysicsMembership(PhysicsWorld& world, Engine& engine, BulletWorld& bullet,
                                      TriggerContacts& contacts)
-    : world_(world), engine_(engine), bullet_(bullet), contacts_(contacts) {
+    : world_(world),
+      engine_(engine),
+      bullet_(bullet),
+      contacts_(contacts),
+      statics_(world, engine, bullet, shapes_, contacts) {
   ChangeTracker& changes = engine_.Changes();
-  staticsReader_ = changes.AddReader();
   partsReader_ = changes.AddReader();
   bodiesReader_ = changes.AddReader();
   movers_.reserve(16);
@@ -59,9 +63,7 @@ PhysicsMembership::~PhysicsMembership() {
     if (body) body->pendingIndex_ = -1;
   }
   while (!bodies_.empty()) DropBody(*bodies_.back());
-  while (!statics_.empty()) RemoveStatic(*statics_.back());
   ChangeTracker& changes = engine_.Changes();
-  changes.RemoveReader(staticsReader_);
   changes.RemoveReader(partsReader_);
   changes.RemoveReader(bodiesReader_);
 }
@@ -80,7 +82,7 @@ void PhysicsMembership::Home(Collider& collider) {
   if (Rigidbody* owner = OwnerOf(collider)) {
     RebuildBody(*owner);
   } else {
-    AddStatic(collider, nullptr);
+    statics_.Add(collider, nullptr);
   }
 }
 
@@ -90,7 +92,7 @@ void PhysicsMembership::RemoveCollider(Collider& collider) {
   } else if (collider.body_) {
     RebuildBody(*collider.body_);  // switched off already, so the new set leaves it out
   } else if (collider.world_) {
-    RemoveStatic(collider);
+    statics_.Remove(collider);
   }
 }
 
@@ -100,7 +102,7 @@ void PhysicsMembership::ColliderDestroyed(Collider& collider) {
     // It must not keep the dying collider's shape; it is built again when next switched on.
     DropBody(*body);
   } else if (collider.world_) {
-    RemoveStatic(collider);
+    statics_.Remove(collider);
   }
 }
 
@@ -108,7 +110,7 @@ void PhysicsMembership::GeometryChanged(Collider& collider) {
   if (collider.body_) {
     RebuildBody(*collider.body_);
   } else if (collider.world_) {
-    ReplaceStatic(collider);
+    statics_.Replace(collider);
   }
 }
 
@@ -133,7 +135,7 @@ void PhysicsMembership::RemoveBody(Rigidbody& body) {
     if (Rigidbody* owner = OwnerOf(*collider)) {
       if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
     } else {
-      AddStatic(*collider, nullptr);
+      statics_.Add(*collider, nullptr);
     }
   }
   for (Rigidbody* owner : owners) RebuildBody(*owner);
@@ -218,7 +220,7 @@ void PhysicsMembership::FinishBuild() {
       if (owner) {
         if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
       } else {
-        AddStatic(*collider, &triggerBatch_);
+        statics_.Add(*collider, &triggerBatch_);
       }
     } catch (...) {
       ReportUnhandledError(collider->OwnerDescription(), std::current_exception());
@@ -238,104 +240,6 @@ void PhysicsMembership::FinishBuild() {
 
 // ---- Static colliders ----
 
-void PhysicsMembership::AcquireShape(Collider& collider, const glm::vec3& scale) {
-  const ShapeSpec spec = collider.Shape(scale);
-  if (spec.kind == ShapeSpec::Kind::Custom) {
-    collider.ownShape_ = collider.MakeShape(scale);
-    collider.shape_ = collider.ownShape_.get();
-  } else {
-    collider.shape_ = shapes_.Acquire(spec);
-  }
-  collider.builtSpec_ = spec;
-  collider.builtScale_ = scale;
-}
-
-void PhysicsMembership::ReleaseShape(Collider& collider) {
-  if (!collider.shape_) return;
-  if (collider.builtSpec_.kind != ShapeSpec::Kind::Custom) shapes_.Release(collider.builtSpec_);
-  collider.ownShape_.reset();
-  collider.shape_ = nullptr;
-}
-
-void PhysicsMembership::AddStatic(Collider& collider, std::vector<Collider*>* triggerBatch) {
-  Transform& transform = collider.GetTransform();
-  AcquireShape(collider, glm::abs(transform.LossyScale()));
-  collider.placePosition_ = transform.TransformPoint(collider.Center());
-  collider.placeRotation_ = transform.Rotation();
-  if (!collider.IsTrigger()) {
-    std::unique_ptr<btCollisionObject> object = TakeObject();
-    object->setCollisionShape(collider.shape_);
-    object->setWorldTransform(Pose(collider.placePosition_, collider.placeRotation_));
-    object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-    object->setActivationState(ISLAND_SLEEPING);
-    object->setFriction(collider.Friction());
-    object->setRestitution(collider.Restitution());
-    object->setUserPointer(&collider);
-    object->setUserIndex(BulletWorld::kStaticTag);
-    collider.object_ = std::move(object);
-    bullet_.World().addCollisionObject(collider.object_.get(), btBroadphaseProxy::StaticFilter,
-                                       btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-  } else if (triggerBatch) {
-    triggerBatch->push_back(&collider);
-  } else {
-    bullet_.Triggers().Insert(collider);
-  }
-  collider.world_ = &world_;
-  collider.body_ = nullptr;
-  collider.staticIndex_ = static_cast<int>(statics_.size());
-  statics_.push_back(&collider);
-  // Room for every static object to come back to the pool, so that removing one never allocates.
-  spareObjects_.reserve(statics_.capacity());
-  collider.watch_ = engine_.Changes().Watch(staticsReader_, transform, &collider);
-  collider.seenChange_ = transform.ChangeCount();
-  collider.seenHierarchy_ = transform.HierarchyChangeCount();
-}
-
-void PhysicsMembership::RemoveStatic(Collider& collider, bool forgetTouches) {
-  if (collider.triggerNode_) {
-    bullet_.Triggers().Remove(collider);
-  } else if (collider.object_) {
-    bullet_.World().removeCollisionObject(collider.object_.get());
-  }
-  if (collider.staticIndex_ >= 0) {
-    Collider* last = statics_.back();
-    statics_[static_cast<std::size_t>(collider.staticIndex_)] = last;
-    last->staticIndex_ = collider.staticIndex_;
-    statics_.pop_back();
-    collider.staticIndex_ = -1;
-  }
-  engine_.Changes().Unwatch(collider.watch_);
-  if (forgetTouches) contacts_.Forget(collider);
-  GiveBack(std::move(collider.object_));
-  ReleaseShape(collider);
-  collider.world_ = nullptr;
-}
-
-std::unique_ptr<btCollisionObject> PhysicsMembership::TakeObject() {
-  if (spareObjects_.empty()) return std::make_unique<btCollisionObject>();
-  std::unique_ptr<btCollisionObject> object = std::move(spareObjects_.back());
-  spareObjects_.pop_back();
-  return object;
-}
-
-void PhysicsMembership::GiveBack(std::unique_ptr<btCollisionObject> object) {
-  if (!object) return;
-  // Made new in place: nothing of its last use stays.
-  object->~btCollisionObject();
-  new (object.get()) btCollisionObject();
-  spareObjects_.push_back(std::move(object));
-}
-
-void PhysicsMembership::ReplaceStatic(Collider& collider) {
-  RemoveStatic(collider, false);
-  try {
-    AddStatic(collider, nullptr);
-  } catch (...) {
-    contacts_.Forget(collider);
-    throw;
-  }
-}
-
 void PhysicsMembership::StaticMoved(Collider& collider) {
   Transform& transform = collider.GetTransform();
   if (transform.ChangeCount() == collider.seenChange_) return;
@@ -344,28 +248,17 @@ void PhysicsMembership::StaticMoved(Collider& collider) {
     collider.seenHierarchy_ = transform.HierarchyChangeCount();
     // Moved under a body: it joins it (a body it cannot join refuses it, and it stays static).
     if (Rigidbody* owner = OwnerOf(collider)) {
-      RemoveStatic(collider);
+      statics_.Remove(collider);
       try {
         RebuildBody(*owner);
       } catch (...) {
-        if (!collider.world_) AddStatic(collider, nullptr);
+        if (!collider.world_) statics_.Add(collider, nullptr);
         throw;
       }
       return;
     }
   }
-  if (glm::abs(transform.LossyScale()) != collider.builtScale_) {
-    ReplaceStatic(collider);
-    return;
-  }
-  collider.placePosition_ = transform.TransformPoint(collider.Center());
-  collider.placeRotation_ = transform.Rotation();
-  if (collider.object_) {
-    collider.object_->setWorldTransform(Pose(collider.placePosition_, collider.placeRotation_));
-    bullet_.World().updateSingleAabb(collider.object_.get());
-  } else {
-    bullet_.Triggers().Update(collider);
-  }
+  statics_.Follow(collider);
 }
 
 // ---- Bodies ----
@@ -439,7 +332,7 @@ void PhysicsMembership::BuildBody(Rigidbody& body) {
     if (collider->body_ && collider->body_ != &body) {
       if (std::find(outers.begin(), outers.end(), collider->body_) == outers.end()) outers.push_back(collider->body_);
     } else if (collider->world_ && !collider->body_) {
-      RemoveStatic(*collider);
+      statics_.Remove(*collider);
     }
   }
   for (Rigidbody* outer : outers) DropBody(*outer, false);
@@ -452,7 +345,7 @@ void PhysicsMembership::BuildBody(Rigidbody& body) {
     const Placement placement = PlacementOf(body, *collider);
     collider->placePosition_ = placement.position;
     collider->placeRotation_ = placement.rotation;
-    AcquireShape(*collider, placement.scale);
+    shapes_.AcquireFor(*collider, placement.scale);
   }
   if (!body.customCenterOfMass_) body.centerOfMass_ = DefaultCenterOfMass(body);
   const glm::vec3 com = body.centerOfMass_;
@@ -568,7 +461,7 @@ void PhysicsMembership::DropBody(Rigidbody& body, bool forgetTouches) {
   body.kinematicState_.reset();
   ChangeTracker& changes = engine_.Changes();
   for (Collider* collider : body.colliders_) {
-    ReleaseShape(*collider);
+    shapes_.ReleaseFor(*collider);
     changes.Unwatch(collider->watch_);
     collider->world_ = nullptr;
     collider->body_ = nullptr;

@@ -5,13 +5,11 @@
 #include <cstddef>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
-#include <memory>
 #include <vector>
 
 #include "engine/core/ChangeTracker.h"
 #include "engine/physics/ShapeCache.h"
-
-class btCollisionObject;
+#include "engine/physics/StaticColliders.h"
 
 namespace engine {
 
@@ -65,9 +63,9 @@ class PhysicsMembership {
 
   const std::vector<Rigidbody*>& Bodies() const { return bodies_; }
   std::vector<Rigidbody*>& Movers() { return movers_; }
-  std::size_t StaticCount() const { return statics_.size(); }
+  std::size_t StaticCount() const { return statics_.Count(); }
   std::size_t ShapeCount() const { return shapes_.ShapeCount(); }
-  ChangeTracker::ReaderId StaticsReader() const { return staticsReader_; }
+  ChangeTracker::ReaderId StaticsReader() const { return statics_.Reader(); }
   ChangeTracker::ReaderId PartsReader() const { return partsReader_; }
   ChangeTracker::ReaderId BodiesReader() const { return bodiesReader_; }
 
@@ -86,20 +84,11 @@ class PhysicsMembership {
   // The switched-on colliders the body is made of, solid ones first; NotSupportedError for a set it cannot take.
   void CollectColliders(Rigidbody& body, std::vector<Collider*>& out) const;
   void Home(Collider& collider);
-  void AddStatic(Collider& collider, std::vector<Collider*>* triggerBatch);
-  // forgetTouches false: the collider comes straight back (a new shape), so its trigger contacts go on.
-  void RemoveStatic(Collider& collider, bool forgetTouches = true);
-  void ReplaceStatic(Collider& collider);
-  // Static colliders' objects come from a pool, so that level builds and pickups taken allocate little.
-  std::unique_ptr<btCollisionObject> TakeObject();
-  void GiveBack(std::unique_ptr<btCollisionObject> object);
   void BuildBody(Rigidbody& body);
   void DropBody(Rigidbody& body, bool forgetTouches = true);
   // New child poses and centre of mass after a collider moved within its body; no new shapes.
   void UpdatePlacement(Rigidbody& body);
   glm::vec3 DefaultCenterOfMass(const Rigidbody& body) const;
-  void AcquireShape(Collider& collider, const glm::vec3& scale);
-  void ReleaseShape(Collider& collider);
   void Pend(Collider& collider);
   void Pend(Rigidbody& body);
   void Unpend(Collider& collider);
@@ -111,16 +100,15 @@ class PhysicsMembership {
   TriggerContacts& contacts_;
   ShapeCache shapes_;
   btEmptyShape emptyShape_;  // bodies without solid colliders
-  ChangeTracker::ReaderId staticsReader_, partsReader_, bodiesReader_;
+  StaticColliders statics_;
+  ChangeTracker::ReaderId partsReader_, bodiesReader_;
 
-  std::vector<Collider*> statics_;
   std::vector<Rigidbody*> bodies_;
   std::vector<Rigidbody*> movers_;  // bodies with a MovePosition or MoveRotation for the next step
   // Switched on while a build scope ends; nullptr marks one that left again.
   std::vector<Collider*> pendingColliders_;
   std::vector<Rigidbody*> pendingBodies_;
   std::vector<Collider*> triggerBatch_;
-  std::vector<std::unique_ptr<btCollisionObject>> spareObjects_;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cassert>
 
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
 
 namespace engine {
 
@@ -43,6 +44,25 @@ std::size_t ShapeCache::Hash::operator()(const ShapeSpec& spec) const {
         hash * 0x9E3779B97F4A7C15ull + std::bit_cast<std::uint32_t>(spec.size[axis] + 0.0f);  // -0 as +0, as == has it
   }
   return hash;
+}
+
+void ShapeCache::AcquireFor(Collider& collider, const glm::vec3& scale) {
+  const ShapeSpec spec = collider.Shape(scale);
+  if (spec.kind == ShapeSpec::Kind::Custom) {
+    collider.ownShape_ = collider.MakeShape(scale);
+    collider.shape_ = collider.ownShape_.get();
+  } else {
+    collider.shape_ = Acquire(spec);
+  }
+  collider.builtSpec_ = spec;
+  collider.builtScale_ = scale;
+}
+
+void ShapeCache::ReleaseFor(Collider& collider) {
+  if (!collider.shape_) return;
+  if (collider.builtSpec_.kind != ShapeSpec::Kind::Custom) Release(collider.builtSpec_);
+  collider.ownShape_.reset();
+  collider.shape_ = nullptr;
 }
 
 btCollisionShape* ShapeCache::Acquire(const ShapeSpec& spec) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <unordered_map>
 
@@ -9,6 +10,8 @@
 class btCollisionShape;
 
 namespace engine {
+
+class Collider;
 
 // The Bullet shapes of one physics world, one per distinct ShapeSpec, shared by every collider of that spec and
 // freed when its last user lets go. A level of 1,440 equal pickups holds one sphere.
@@ -19,6 +22,9 @@ class ShapeCache {
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
 
+  // The collider's shape at a world scale: shared for its spec, or one of its own for a custom one.
+  void AcquireFor(Collider& collider, const glm::vec3& scale);
+  void ReleaseFor(Collider& collider);
   // The shape for a spec other than Custom, counting one more user.
   btCollisionShape* Acquire(const ShapeSpec& spec);
   // One user fewer of the spec's shape.
