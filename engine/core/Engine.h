@@ -124,13 +124,13 @@ class Engine {
   // Frames started so far: 1 during the first frame.
   std::uint64_t FrameCount() const { return frameCount_; }
   bool InPhysicsStep() const { return inPhysicsStep_; }
+  bool InFrame() const { return inFrame_; }
   // How far this frame stands between the last physics step and the next, 0..1: a drawing places a body that far
   // from its pose before the last step towards its pose after it. Read after the frame's physics steps.
   double PhysicsStepFraction() const;
 
   // Which transforms moved, for the engine's systems.
   ChangeTracker& Changes() { return changes_; }
-  bool InFrame() const { return inFrame_; }
 
   // The engine's T, made as T(Engine&) on first use.
   template <class T>
