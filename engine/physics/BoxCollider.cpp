@@ -20,7 +20,9 @@ void BoxCollider::SetSize(const glm::vec3& size) {
   GeometryChanged();
 }
 
-ShapeSpec BoxCollider::Shape(const glm::vec3& scale) const { return {ShapeSpec::Kind::Box, size_ * scale * 0.5f}; }
+ShapeDescription BoxCollider::Shape(const glm::vec3& scale) const {
+  return {ShapeDescription::Kind::Box, size_ * scale * 0.5f};
+}
 
 const TypeInfo& BoxCollider::StaticType() {
   static const TypeInfo type =

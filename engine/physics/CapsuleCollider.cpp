@@ -37,12 +37,13 @@ void CapsuleCollider::SetDirection(int axis) {
   GeometryChanged();
 }
 
-ShapeSpec CapsuleCollider::Shape(const glm::vec3& scale) const {
+ShapeDescription CapsuleCollider::Shape(const glm::vec3& scale) const {
   const float along = scale[direction_];
   const float across = std::max(scale[(direction_ + 1) % 3], scale[(direction_ + 2) % 3]);
   const float radius = radius_ * across;
   const float cylinder = std::max(height_ * along - 2.0f * radius, 0.0f);
-  constexpr ShapeSpec::Kind kinds[] = {ShapeSpec::Kind::CapsuleX, ShapeSpec::Kind::CapsuleY, ShapeSpec::Kind::CapsuleZ};
+  constexpr ShapeDescription::Kind kinds[] = {ShapeDescription::Kind::CapsuleX, ShapeDescription::Kind::CapsuleY,
+                                              ShapeDescription::Kind::CapsuleZ};
   return {kinds[direction_], glm::vec3(radius, cylinder, 0.0f)};
 }
 

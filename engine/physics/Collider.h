@@ -8,7 +8,7 @@
 #include "engine/core/ChangeTracker.h"
 #include "engine/core/Component.h"
 #include "engine/physics/Bounds.h"
-#include "engine/physics/ShapeSpec.h"
+#include "engine/physics/ShapeDescription.h"
 
 class btCollisionObject;
 class btCollisionShape;
@@ -55,7 +55,7 @@ class Collider : public Component {
   void OnDisable() override;
 
   // The volume at the given world scale (each axis >= 0), centred on its own origin; the world puts it at Center().
-  virtual ShapeSpec Shape(const glm::vec3& scale) const = 0;
+  virtual ShapeDescription Shape(const glm::vec3& scale) const = 0;
   // A shape of the collider's own, for a Shape() of kind Custom.
   virtual std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale);
   // Call after any change of geometry: the world rebuilds the shape.
@@ -79,10 +79,10 @@ class Collider : public Component {
   PhysicsWorld* world_ = nullptr;  // set while the collider is in a world, alone or through its body
   Rigidbody* body_ = nullptr;
   int childIndex_ = 0;  // place among its body's solid colliders, or among its triggers
-  // The Bullet shape: the world's shared one for builtSpec_, or ownShape_ for a custom one.
+  // The Bullet shape: the world's shared one for builtShape_, or ownShape_ for a custom one.
   btCollisionShape* shape_ = nullptr;
   std::unique_ptr<btCollisionShape> ownShape_;
-  ShapeSpec builtSpec_;
+  ShapeDescription builtShape_;
   glm::vec3 builtScale_{1.0f};
   // A static solid's object in the Bullet world, from the world's pool; a static trigger has none, only its leaf in
   // the world's trigger tree (tests give a shared object its shape and pose for the moment).

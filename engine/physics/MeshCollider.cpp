@@ -30,7 +30,7 @@ void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> ind
 }
 
 // Each mesh collider keeps the scaled copy its shape reads, so mesh shapes are never shared.
-ShapeSpec MeshCollider::Shape(const glm::vec3& /*scale*/) const { return {}; }
+ShapeDescription MeshCollider::Shape(const glm::vec3& /*scale*/) const { return {}; }
 
 std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(const glm::vec3& scale) {
   if (indices_.empty()) return std::make_unique<btEmptyShape>();

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "engine/physics/ShapeSpec.h"
+#include "engine/physics/ShapeDescription.h"
 
 class btCollisionShape;
 
@@ -13,8 +13,8 @@ namespace engine {
 
 class Collider;
 
-// The Bullet shapes of one physics world, one per distinct ShapeSpec, shared by every collider of that spec and
-// freed when its last user lets go. A level of 1,440 equal pickups holds one sphere.
+// The Bullet shapes of one physics world, one per distinct ShapeDescription, shared by every collider of that
+// description and freed when its last user lets go. A level of 1,440 equal pickups holds one sphere.
 class ShapeCache {
  public:
   ShapeCache();
@@ -22,13 +22,13 @@ class ShapeCache {
   ShapeCache(const ShapeCache&) = delete;
   ShapeCache& operator=(const ShapeCache&) = delete;
 
-  // The collider's shape at a world scale: shared for its spec, or one of its own for a custom one.
+  // The collider's shape at a world scale: shared for its description, or one of its own for a custom one.
   void AcquireFor(Collider& collider, const glm::vec3& scale);
   void ReleaseFor(Collider& collider);
-  // The shape for a spec other than Custom, counting one more user.
-  btCollisionShape* Acquire(const ShapeSpec& spec);
-  // One user fewer of the spec's shape.
-  void Release(const ShapeSpec& spec);
+  // The shape for a description other than Custom, counting one more user.
+  btCollisionShape* Acquire(const ShapeDescription& description);
+  // One user fewer of the description's shape.
+  void Release(const ShapeDescription& description);
   std::size_t ShapeCount() const { return shapes_.size(); }
 
  private:
@@ -37,11 +37,11 @@ class ShapeCache {
     int users = 0;
   };
   struct Hash {
-    std::size_t operator()(const ShapeSpec& spec) const;
+    std::size_t operator()(const ShapeDescription& description) const;
   };
-  std::unordered_map<ShapeSpec, Entry, Hash> shapes_;
+  std::unordered_map<ShapeDescription, Entry, Hash> shapes_;
   // The entry used last: builds and teardowns take and give back runs of equal shapes.
-  std::pair<const ShapeSpec, Entry>* last_ = nullptr;
+  std::pair<const ShapeDescription, Entry>* last_ = nullptr;
 };
 
 }  // namespace engine

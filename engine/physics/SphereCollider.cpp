@@ -19,8 +19,8 @@ void SphereCollider::SetRadius(float radius) {
   GeometryChanged();
 }
 
-ShapeSpec SphereCollider::Shape(const glm::vec3& scale) const {
-  return {ShapeSpec::Kind::Sphere, glm::vec3(radius_ * std::max({scale.x, scale.y, scale.z}), 0.0f, 0.0f)};
+ShapeDescription SphereCollider::Shape(const glm::vec3& scale) const {
+  return {ShapeDescription::Kind::Sphere, glm::vec3(radius_ * std::max({scale.x, scale.y, scale.z}), 0.0f, 0.0f)};
 }
 
 const TypeInfo& SphereCollider::StaticType() {

@@ -15,7 +15,7 @@ class SphereCollider : public Collider {
 
  protected:
   void CheckValues() override;
-  ShapeSpec Shape(const glm::vec3& scale) const override;
+  ShapeDescription Shape(const glm::vec3& scale) const override;
 
  private:
   float radius_ = 0.5f;
