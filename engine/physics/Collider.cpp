@@ -19,6 +19,7 @@ Collider::Collider() = default;
 
 Collider::~Collider() {
   // A collider destroyed without its disable step must not stay in Bullet.
+  destroying_ = true;
   if (world_ || pendingIndex_ >= 0) GetEngine().FindSystem<PhysicsWorld>()->Membership().ColliderDestroyed(*this);
 }
 

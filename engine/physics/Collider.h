@@ -100,6 +100,8 @@ class Collider : public Component {
   glm::vec3 placePosition_{0.0f};
   glm::quat placeRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 
+  bool destroying_ = false;  // its destructor runs: no body takes it any more
+
   bool isTrigger_ = false;
   glm::vec3 center_{0.0f};
   float friction_ = 0.5f;

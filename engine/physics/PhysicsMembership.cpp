@@ -99,8 +99,12 @@ void PhysicsMembership::RemoveCollider(Collider& collider) {
 void PhysicsMembership::ColliderDestroyed(Collider& collider) {
   if (collider.pendingIndex_ >= 0) Unpend(collider);
   if (Rigidbody* body = collider.body_) {
-    // It must not keep the dying collider's shape; it is built again when next switched on.
-    DropBody(*body);
+    // Built again without the dying collider (which it no longer collects); if that fails, the body leaves.
+    try {
+      RebuildBody(*body);
+    } catch (...) {
+      DropBody(*body);
+    }
   } else if (collider.world_) {
     statics_.Remove(collider);
   }
@@ -150,10 +154,15 @@ void PhysicsMembership::RebuildBody(Rigidbody& body) {
   if (!body.world_) return;
   std::vector<Collider*> colliders;
   CollectColliders(body, colliders);  // refuses a bad set before the body is taken apart
+  const std::vector<Collider*> former = body.colliders_;
   // Pairs of colliders that stay in the body are kept: a rebuild is no new contact.
   DropBody(body, false);
   BuildBody(body);
   contacts_.ForgetLeft();
+  // Switched-on colliders it no longer takes (moved out of it) find their place.
+  for (Collider* collider : former) {
+    if (collider->IsActiveAndEnabled() && !collider->destroying_ && !collider->world_) Home(*collider);
+  }
 }
 
 // ---- Build scopes ----
@@ -297,7 +306,7 @@ void PhysicsMembership::CollectColliders(Rigidbody& body, std::vector<Collider*>
     }
     for (const auto& component : object.Components()) {
       auto* collider = dynamic_cast<Collider*>(component.get());
-      if (!collider || !collider->IsActiveAndEnabled()) continue;
+      if (!collider || !collider->IsActiveAndEnabled() || collider->destroying_) continue;
       if (dynamic_cast<MeshCollider*>(collider) && !body.IsKinematic()) {
         throw NotSupportedError(
             fmt::format("PhysicsWorld::AddBody(): {}: a triangle mesh ({}) cannot be part of a "
@@ -494,7 +503,6 @@ void PhysicsMembership::PartMoved(Collider& collider) {
   if (reparented && OwnerOf(collider) != &body) {
     // Moved out of the body, or under a body of its own: the body is built without it, and it finds its place.
     RebuildBody(body);
-    if (collider.IsActiveAndEnabled() && !collider.world_) Home(collider);
     return;
   }
   const Placement placement = PlacementOf(body, collider);

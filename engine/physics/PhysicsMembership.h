@@ -39,13 +39,14 @@ class PhysicsMembership {
   // nothing changes then.
   void AddCollider(Collider& collider);
   void RemoveCollider(Collider& collider);
-  // Destroyed without its switch-off step: its body leaves the world until switched on again.
+  // Destroyed without its switch-off step: its body is built again without it.
   void ColliderDestroyed(Collider& collider);
   void GeometryChanged(Collider& collider);
   void AddBody(Rigidbody& body);
   void RemoveBody(Rigidbody& body);
   void BodyDestroyed(Rigidbody& body);
-  // Builds the body again from its colliders as they are now; touching pairs of colliders that stay go on.
+  // Builds the body again from its colliders as they are now; touching pairs of colliders that stay go on, and
+  // switched-on colliders it no longer takes go to another body or become static.
   void RebuildBody(Rigidbody& body);
   // Takes in everything switched on while a build scope ended.
   void FinishBuild();

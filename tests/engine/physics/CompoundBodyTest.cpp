@@ -132,30 +132,37 @@ TEST_F(CompoundBodyTest, AColliderBelowANestedBodyBelongsToTheNearestBody) {
   EXPECT_EQ(fingerBox.AttachedRigidbody(), nullptr);
 }
 
-TEST_F(CompoundBodyTest, MovingAColliderIntoOrOutOfABodyTakesEffectAtTheNextStep) {
+TEST_F(CompoundBodyTest, MovingCollidersIntoOrOutOfABodyTakesEffectAtTheNextStep) {
   SceneObject& cart = Object("cart", {0, 0, 0});
   auto& body = cart.AddComponent<Rigidbody>();
   body.SetUseGravity(false);
   cart.AddComponent<BoxCollider>();
+  // A crate with a lid on top: two colliders in one subtree.
   SceneObject& crate = Object("crate", {0, 0, 5});
   auto& crateBox = crate.AddComponent<BoxCollider>();
+  SceneObject& lid = Object("lid", {0, 1, 0}, &crate);
+  auto& lidBox = lid.AddComponent<BoxCollider>();
   EXPECT_EQ(crateBox.AttachedRigidbody(), nullptr);
 
   crate.GetTransform().SetParent(&cart.GetTransform());
   Steps(1);
   EXPECT_EQ(crateBox.AttachedRigidbody(), &body);
-  EXPECT_EQ(body.Colliders().size(), 2u);
+  EXPECT_EQ(lidBox.AttachedRigidbody(), &body);
+  EXPECT_EQ(body.Colliders().size(), 3u);
   body.SetVelocity({5, 0, 0});
   Steps(10);
-  EXPECT_EQ(Below(1, 5), &crateBox) << "it rides along";
+  EXPECT_EQ(Below(1, 5), &lidBox) << "they ride along";
   EXPECT_NEAR(crate.GetTransform().Position().x, 1.0f, 1e-3f);
 
   crate.GetTransform().SetParent(nullptr);
   Steps(1);
   EXPECT_EQ(crateBox.AttachedRigidbody(), nullptr);
+  EXPECT_EQ(lidBox.AttachedRigidbody(), nullptr);
+  EXPECT_TRUE(crateBox.InWorld());
+  EXPECT_TRUE(lidBox.InWorld());
   EXPECT_EQ(body.Colliders().size(), 1u);
   Steps(10);
-  EXPECT_EQ(Below(1.1f, 5), &crateBox) << "left behind, static";
+  EXPECT_EQ(Below(1.1f, 5), &lidBox) << "left behind, static";
 }
 
 TEST_F(CompoundBodyTest, AChildColliderMovedWithinItsBodyTakesItsNewPlaceAndTheCentreOfMassFollows) {
