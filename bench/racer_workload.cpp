@@ -6,6 +6,8 @@
 //                         queries, pickups reacting in their trigger-contact step
 //   --impl bullet         Bullet by hand with the pickups in a tree of their bounds, tested against each racer
 //   --impl bullet-plain   Bullet by hand with the pickups in the world as contact-less objects
+// With --rebuilds K the engine also times K level starts: the course unloaded and built again from 30 copies of
+// the segment template, then one physics step; `rebuildUs` is their median.
 // Prints one JSON line; the heap allocations made after the first step go to stderr.
 #include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <btBulletDynamicsCommon.h>
@@ -170,35 +172,46 @@ class WorkloadPickup : public engine::Component {
 
 int WorkloadPickup::taken = 0;
 
-Result RunEngine(int racers, int steps, const std::string& assets) {
-  engine::TypeRegistry registry;
-  engine::RegisterDataTypes(registry);
-  engine::RegisterPhysicsTypes(registry);
-  registry.Register<WorkloadRacer>();
-  registry.Register<WorkloadPickup>();
-  engine::AssetDatabase database(assets, registry);
-  const auto groundTemplate = database.Load<engine::Template>("ground.json");
-  const auto pickupTemplate = database.Load<engine::Template>("pickup.json");
-  const auto racerTemplate = database.Load<engine::Template>("racer.json");
+// The workload's designer data: the racer and segment templates and the types they name.
+struct WorkloadData {
+  explicit WorkloadData(const std::string& assets) : database(assets, Registry()) {
+    segment = database.Load<engine::Template>("segment.json");
+    racer = database.Load<engine::Template>("racer.json");
+  }
+  static engine::TypeRegistry& Registry() {
+    static engine::TypeRegistry registry = [] {
+      engine::TypeRegistry made;
+      engine::RegisterDataTypes(made);
+      engine::RegisterPhysicsTypes(made);
+      made.Register<WorkloadRacer>();
+      made.Register<WorkloadPickup>();
+      return made;
+    }();
+    return registry;
+  }
+  engine::AssetDatabase database;
+  engine::Ref<engine::Template> segment, racer;
+};
 
+// The course: one copy of the segment template per box, each 38 further along z, under one root.
+void BuildCourse(engine::Engine& engine, const engine::Ref<engine::Template>& segment) {
+  engine::SceneObject& course = engine.CreateObject("Course");
+  for (int i = 0; i < kBoxes; ++i) {
+    engine::Instantiate(segment, {0, 0, 38.0f * i}, glm::quat(1, 0, 0, 0), &course.GetTransform());
+  }
+}
+
+Result RunEngine(int racers, int steps, const WorkloadData& data) {
   engine::Engine engine;
   Result result;
   WorkloadPickup::taken = 0;
   std::vector<WorkloadRacer*> all;
   // One build scope: every copy is placed before any of it enters the physics world.
-  engine.LoadScene("racer workload", [&](engine::Engine&) {
-    for (int i = 0; i < kBoxes; ++i) {
-      engine::Instantiate(groundTemplate).GetTransform().SetPosition({0, -0.5f, 38.0f * i + 15});
-      for (float offset : {5.0f, 15.0f, 25.0f}) {
-        for (int lane = 0; lane < kLanes; ++lane) {
-          engine::Instantiate(pickupTemplate).GetTransform().SetPosition({LaneX(lane), 1, 38.0f * i + offset});
-        }
-      }
-    }
+  engine.LoadScene("racer workload", [&](engine::Engine& e) {
+    BuildCourse(e, data.segment);
     for (int k = 0; k < racers; ++k) {
-      engine::SceneObject& racer = engine::Instantiate(racerTemplate);
-      racer.GetTransform().SetPosition({LaneX(k % kLanes), 0.01f, 25.0f - 3.0f * (k / kLanes)});
-      all.push_back(racer.GetComponent<WorkloadRacer>());
+      const glm::vec3 start(LaneX(k % kLanes), 0.01f, 25.0f - 3.0f * (k / kLanes));
+      all.push_back(engine::Instantiate(data.racer, start, glm::quat(1, 0, 0, 0)).GetComponent<WorkloadRacer>());
     }
   });
   Measure(steps, result, [&] { engine.RunFrame(kDt); });
@@ -209,6 +222,25 @@ Result RunEngine(int racers, int steps, const std::string& assets) {
   }
   result.meanZ /= std::max(racers, 1);
   return result;
+}
+
+// A level start, `rebuilds` times: the scene with the course is unloaded and the course built again, then one
+// physics step runs so that work put off to the step is counted. Returns the median time in microseconds.
+double RunRebuilds(int rebuilds, const WorkloadData& data) {
+  engine::Engine engine;
+  const auto build = [&data](engine::Engine& e) { BuildCourse(e, data.segment); };
+  engine.LoadScene("course", build);
+  engine.RunFrame(kDt);
+  std::vector<double> us;
+  us.reserve(static_cast<std::size_t>(rebuilds));
+  for (int k = 0; k < rebuilds; ++k) {
+    const auto start = std::chrono::steady_clock::now();
+    engine.LoadScene("course", build);
+    engine.RunFrame(kDt);
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(us.begin(), us.end());
+  return us[us.size() / 2];
 }
 
 // Bullet by hand.
@@ -398,26 +430,41 @@ int main(int argc, char** argv) {
   int racers = 32;
   int steps = 3000;
   std::string impl = "jetstack";
+  int rebuilds = 0;
   std::string assets = JETSTACK_BENCH_DATA;
   app.add_option("--racers", racers, "racers in the race")->check(CLI::Range(1, 4096));
   app.add_option("--steps", steps, "physics steps of 0.02 s")->check(CLI::Range(1, 10000000));
   app.add_option("--impl", impl, "jetstack, bullet or bullet-plain")
       ->check(CLI::IsMember({"jetstack", "bullet", "bullet-plain"}));
+  app.add_option("--rebuilds", rebuilds, "level starts to time after the race: the course unloaded and built again")
+      ->check(CLI::Range(0, 1000000));
   app.add_option("--assets", assets, "folder of the workload's templates")->check(CLI::ExistingDirectory);
   CLI11_PARSE(app, argc, argv);
+  if (rebuilds > 0 && impl != "jetstack") {
+    std::fprintf(stderr, "racer_workload: --rebuilds times the engine's level start; it needs --impl jetstack\n");
+    return 1;
+  }
 
   Result result;
+  double rebuildUs = 0;
   try {
-    result = impl == "jetstack" ? RunEngine(racers, steps, assets) : RunBullet(racers, steps, impl == "bullet-plain");
+    if (impl == "jetstack") {
+      const WorkloadData data(assets);
+      result = RunEngine(racers, steps, data);
+      if (rebuilds > 0) rebuildUs = RunRebuilds(rebuilds, data);
+    } else {
+      result = RunBullet(racers, steps, impl == "bullet-plain");
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "racer_workload: %s\n", error.what());
     return 1;
   }
-  std::printf("%s\n", fmt::format(R"({{"impl":"{}","n":{},"steps":{},"wall":{:.4f},"usPerStep":{:.2f},"moving":{},)"
-                                  R"("taken":{},"meanZ":{:.2f}}})",
-                                  impl, racers, steps, result.wall, result.wall / steps * 1e6, result.moving,
-                                  result.taken, result.meanZ)
-                          .c_str());
+  std::string line = fmt::format(R"({{"impl":"{}","n":{},"steps":{},"wall":{:.4f},"usPerStep":{:.2f},"moving":{},)"
+                                 R"("taken":{},"meanZ":{:.2f})",
+                                 impl, racers, steps, result.wall, result.wall / steps * 1e6, result.moving,
+                                 result.taken, result.meanZ);
+  if (rebuilds > 0) line += fmt::format(R"(,"rebuilds":{},"rebuildUs":{:.1f})", rebuilds, rebuildUs);
+  std::printf("%s}\n", line.c_str());
   std::fprintf(stderr, "racer_workload: %zu heap allocations after the first step\n", result.allocationsAfterFirst);
   return 0;
 }

@@ -195,8 +195,28 @@ void Engine::EndBuild() {
   for (const auto& ref : built) {
     if (Component* component = ref.Get()) component->inBuild_ = false;
   }
-  Awaken(built);
+  {
+    ++endingBuild_;
+    struct Ending {
+      int& depth;
+      ~Ending() { --depth; }
+    } ending{endingBuild_};
+    Awaken(built);
+  }
+  // Hand the list's memory back, so the next build allocates nothing for it.
+  built.clear();
+  if (built_.empty()) built_.swap(built);
+  if (buildEnd_.Empty()) return;
+  try {
+    buildEnd_.Invoke();
+  } catch (...) {
+    ReportUnhandledError("Engine", std::current_exception());
+  }
 }
+
+SubscriptionToken Engine::AddBuildEndHook(std::function<void()> hook) { return buildEnd_.Subscribe(std::move(hook)); }
+
+void Engine::RemoveBuildEndHook(SubscriptionToken token) { buildEnd_.Unsubscribe(token); }
 
 void Engine::OnComponentAdded(Component& component) {
   if (buildDepth_ > 0) {
@@ -655,6 +675,8 @@ void Engine::RunFrame(double dt) {
   RunPhase(Phase::Draw);
   RunPhase(Phase::EndOfFrame);
 }
+
+double Engine::PhysicsStepFraction() const { return std::clamp(accumulator_ / settings_.fixedDeltaTime, 0.0, 1.0); }
 
 void Engine::RunFor(double seconds, double frameDt) {
   if (!(frameDt > 0.0))

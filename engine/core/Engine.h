@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/ChangeTracker.h"
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
@@ -98,6 +99,13 @@ class Engine {
     Engine& engine_;
   };
 
+  // Hooks run after the creation and enable steps of an outermost build scope's objects, so that systems take in
+  // what the scope made in one go (the physics world its colliders and bodies). EndingBuild() is true while those
+  // steps run, not while the hooks do.
+  SubscriptionToken AddBuildEndHook(std::function<void()> hook);
+  void RemoveBuildEndHook(SubscriptionToken token);
+  bool EndingBuild() const { return endingBuild_ > 0; }
+
   // Unloads the current scene (every root not marked persistent) and builds the next one inside a build scope.
   // Asked for during a frame, it happens after that frame's end-of-frame destruction; asked for by a lifecycle
   // step, a scene builder or a before-first-scene hook outside a frame, after the next frame's, so the steps
@@ -130,6 +138,12 @@ class Engine {
   std::uint64_t FrameCount() const { return frameCount_; }
   bool InPhysicsStep() const { return inPhysicsStep_; }
   bool InFrame() const { return inFrame_; }
+  // How far this frame stands between the last physics step and the next, 0..1: a drawing places a body that far
+  // from its pose before the last step towards its pose after it. Read after the frame's physics steps.
+  double PhysicsStepFraction() const;
+
+  // Which transforms moved, for the engine's systems.
+  ChangeTracker& Changes() { return changes_; }
 
   // The engine's T, made as T(Engine&) on first use.
   template <class T>
@@ -188,6 +202,7 @@ class Engine {
   void RemoveRoot(Transform& transform);
 
   EngineSettings settings_;
+  ChangeTracker changes_;  // outlives the objects, which are destroyed in ~Engine's body
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Transform*> roots_;
@@ -206,6 +221,8 @@ class Engine {
   std::vector<Ref<Component>> componentDestroyQueue_;
   std::vector<Ref<Component>> built_;  // components waiting for the end of the build scope
   int buildDepth_ = 0;
+  int endingBuild_ = 0;  // build scopes running their objects' creation and enable steps
+  Event<> buildEnd_;
   int stepDepth_ = 0;                                // lifecycle steps running, nested
   std::vector<Component*> runningSteps_;             // the components of those steps, innermost last
   int batchDepth_ = -1;                              // step depth at which the innermost batch opened; -1: none

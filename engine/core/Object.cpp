@@ -5,16 +5,45 @@
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace engine {
 
 namespace {
+
 std::uint64_t nextInstanceId = 1;
+
+// Control blocks are made by the thousand in a level build and freed when it is torn down: freed ones are kept for
+// the next objects (up to kKeptBlocks), so a rebuild does not go to the heap for them.
+constexpr std::size_t kKeptBlocks = 1 << 16;
+
+// Never destroyed: objects with static lifetime give their blocks back during exit.
+std::vector<detail::ControlBlock*>& FreeBlocks() {
+  static auto* blocks = new std::vector<detail::ControlBlock*>();
+  return *blocks;
 }
 
-void detail::ControlBlock::Free(ControlBlock* block) { delete block; }
+}  // namespace
 
-Object::Object() : control_(new detail::ControlBlock), id_(nextInstanceId++) {}
+detail::ControlBlock* detail::ControlBlock::Make() {
+  auto& free = FreeBlocks();
+  if (free.empty()) return new ControlBlock;
+  ControlBlock* block = free.back();
+  free.pop_back();
+  *block = ControlBlock{};
+  return block;
+}
+
+void detail::ControlBlock::Free(ControlBlock* block) {
+  auto& free = FreeBlocks();
+  if (free.size() >= kKeptBlocks) {
+    delete block;
+    return;
+  }
+  free.push_back(block);
+}
+
+Object::Object() : control_(detail::ControlBlock::Make()), id_(nextInstanceId++) {}
 
 Object::Object(std::string name) : Object() { name_ = std::move(name); }
 

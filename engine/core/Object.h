@@ -18,6 +18,7 @@ struct ControlBlock {
   void Release() {
     if (--refs == 0) Free(this);
   }
+  static ControlBlock* Make();
   // Out of line: g++ 12 at -O3 mistakes an inlined delete here for a use after free.
   static void Free(ControlBlock* block);
 };

@@ -43,6 +43,8 @@ class SceneObject final : public Object {
   Component& AddComponent(std::unique_ptr<Component> component);
 
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Room for this many components, for builders that know how many come.
+  void ReserveComponents(std::size_t count) { components_.reserve(count); }
 
   // First component of type T on this object, or nullptr.
   template <class T>

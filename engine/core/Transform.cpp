@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cassert>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
@@ -11,6 +12,11 @@
 #include "engine/core/SceneObject.h"
 
 namespace engine {
+
+Transform::~Transform() {
+  // Readers drop their watches when their components leave; one left behind would point at freed memory.
+  assert(firstWatch_ == ChangeTracker::kNoWatch && "Transform: destroyed while a ChangeTracker reader watches it");
+}
 
 void Transform::SetLocalPosition(const glm::vec3& position) {
   localPosition_ = position;
@@ -134,9 +140,14 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         fmt::format("Transform::SetParent(): '{}' cannot become a child of its own descendant '{}'", owner.Name(),
                     parent->owner_->Name()));
   }
-  const glm::vec3 worldPosition = Position();
-  const glm::quat worldRotation = Rotation();
-  const glm::vec3 worldScale = LossyScale();
+  // The world pose to keep; not worked out when the local pose stays (every new child of a build).
+  glm::vec3 worldPosition{0.0f}, worldScale{1.0f};
+  glm::quat worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  if (worldPositionStays) {
+    worldPosition = Position();
+    worldRotation = Rotation();
+    worldScale = LossyScale();
+  }
 
   Engine& engine = owner.GetEngine();
   if (parent_) {
@@ -166,7 +177,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localScale_ = worldScale;
     }
   }
-  MarkChanged();
+  MarkChanged(true);
   engine.UpdateDestroyRequested(owner);
 
   const bool active = owner.ActiveSelf() && (!parent_ || parent_->owner_->ActiveInHierarchy());
@@ -214,11 +225,13 @@ void Transform::SetSiblingIndex(std::size_t index) {
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(Siblings().size()); }
 
-void Transform::MarkChanged() {
+void Transform::MarkChanged(bool reparented) {
   worldDirty_ = true;
   inverseDirty_ = true;
-  hasChanged_ = true;
-  for (Transform* child : children_) child->MarkChanged();
+  ++changeCount_;
+  if (reparented) ++hierarchyChangeCount_;
+  if (firstWatch_ != ChangeTracker::kNoWatch) owner_->GetEngine().Changes().Changed(*this);
+  for (Transform* child : children_) child->MarkChanged(reparented);
 }
 
 void Transform::UpdateWorld() const {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/ChangeTracker.h"
 
 namespace engine {
 
@@ -15,6 +18,7 @@ class SceneObject;
 class Transform {
  public:
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  ~Transform();
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -77,15 +81,19 @@ class Transform {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling();
 
-  // Set by any change to this transform or an ancestor; cleared by whoever watches it (e.g. physics).
-  bool HasChanged() const { return hasChanged_; }
-  void SetHasChanged(bool changed) { hasChanged_ = changed; }
+  // Counts the changes of the world pose: every set of this transform's or an ancestor's position, rotation, scale
+  // or parent. A reader keeps the value it last acted on and compares; the engine's ChangeTracker lists the
+  // watched transforms that changed.
+  std::uint64_t ChangeCount() const { return changeCount_; }
+  // Counts the re-parentings of this transform and of its ancestors (each one a change as well).
+  std::uint64_t HierarchyChangeCount() const { return hierarchyChangeCount_; }
 
  private:
   friend class SceneObject;
   friend class Engine;
+  friend class ChangeTracker;
 
-  void MarkChanged();
+  void MarkChanged(bool reparented = false);
   void UpdateWorld() const;
   std::vector<Transform*>& Siblings() const;
 
@@ -100,7 +108,9 @@ class Transform {
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable bool worldDirty_ = true;
   mutable bool inverseDirty_ = true;
-  bool hasChanged_ = true;
+  std::uint64_t changeCount_ = 0;
+  std::uint64_t hierarchyChangeCount_ = 0;
+  ChangeTracker::WatchId firstWatch_ = ChangeTracker::kNoWatch;
 };
 
 }  // namespace engine

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <deque>
+#include <vector>
+
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TemplateParser.h"
 #include "engine/data/TypeInfo.h"
@@ -12,29 +15,63 @@ using nlohmann::json;
 
 namespace {
 
+struct Built {
+  const TemplateNode* node;
+  SceneObject* object;
+  std::size_t firstComponent;  // index of the node's own first component on the object
+};
+
+// The work lists of one copy being built: its objects by id index, and what it made. Kept between copies, one set
+// per nesting level, so that building a copy allocates only the copy.
+struct CopyLists {
+  std::vector<SceneObject*> objects;
+  std::vector<Built> built;
+};
+
+class ListsLease {
+ public:
+  explicit ListsLease(std::size_t ids) {
+    auto& pool = Pool();
+    if (depth_ == pool.size()) pool.emplace_back();
+    lists_ = &pool[depth_++];
+    lists_->objects.assign(ids, nullptr);
+    lists_->built.clear();
+  }
+  ~ListsLease() { --depth_; }
+  ListsLease(const ListsLease&) = delete;
+  ListsLease& operator=(const ListsLease&) = delete;
+  CopyLists* operator->() const { return lists_; }
+
+ private:
+  // A deque: levels stay in place while deeper ones are added.
+  static std::deque<CopyLists>& Pool() {
+    static std::deque<CopyLists> pool;
+    return pool;
+  }
+  static inline std::size_t depth_ = 0;
+  CopyLists* lists_;
+};
+
 // Builds one copy of a template's tree, then reads the field values into it, resolving references against the
-// objects of this copy.
+// objects of this copy. The objects it makes at its top level go to `tops` (when given), to be taken down after a
+// failure.
 class CopyBuilder final : public DataReader {
  public:
-  CopyBuilder(const Template& templ, Engine& engine)
-      : templ_(templ), engine_(engine), objects_(templ.IdCount(), nullptr) {}
+  CopyBuilder(const Template& templ, Engine& engine, std::vector<SceneObject*>* tops)
+      : templ_(templ), engine_(engine), tops_(tops), lists_(templ.IdCount()) {}
 
   SceneObject& Build(const TemplateNode& node, Transform* parent) {
     SceneObject* object = nullptr;
     if (node.nested) {
-      CopyBuilder inner(*node.nested, engine_);
-      try {
-        object = &inner.Build(node.nested->Root(), parent);
-        inner.ApplyValues();
-      } catch (...) {
-        if (depth_ == 0) tops_.insert(tops_.end(), inner.tops_.begin(), inner.tops_.end());
-        throw;
-      }
+      // At the top level the nested copy's root is one of ours: it records it itself, as soon as it is made.
+      CopyBuilder inner(*node.nested, engine_, depth_ == 0 ? tops_ : nullptr);
+      object = &inner.Build(node.nested->Root(), parent);
+      inner.ApplyValues();
       object->SetName(node.name);
     } else {
       object = &engine_.CreateObject(node.name, parent);
+      if (depth_ == 0 && tops_) tops_->push_back(object);
     }
-    if (depth_ == 0) tops_.push_back(object);
     ++depth_;
     struct Depth {
       int& depth;
@@ -45,19 +82,20 @@ class CopyBuilder final : public DataReader {
     transform.SetLocalScale(node.scale);
     object->SetLayer(node.layer);
     const std::size_t first = object->Components().size();
+    object->ReserveComponents(first + node.components.size());
     for (const auto& component : node.components) {
       std::unique_ptr<Object> made = component.type->Create();
       object->AddComponent(std::unique_ptr<Component>(static_cast<Component*>(made.release())));
     }
-    if (node.idIndex >= 0) objects_[node.idIndex] = object;
-    built_.push_back({&node, object, first});
+    if (node.idIndex >= 0) lists_->objects[node.idIndex] = object;
+    lists_->built.push_back({&node, object, first});
     for (const TemplateNode& child : node.children) Build(child, &transform);
     object->SetActive(node.active);
     return *object;
   }
 
   void ApplyValues() {
-    for (const auto& [node, object, first] : built_) {
+    for (const auto& [node, object, first] : lists_->built) {
       for (std::size_t k = 0; k < node->components.size(); ++k) {
         const auto& data = node->components[k];
         Apply(data.fields, *object->Components()[first + k], data.where);
@@ -87,7 +125,7 @@ class CopyBuilder final : public DataReader {
   Object* ResolveSceneRef(const json& value, const ValueCodec& codec) override {
     const SceneRefText text = ReadSceneRefText(value);
     const int index = templ_.FindId(*text.id);
-    SceneObject* object = index >= 0 ? objects_[index] : nullptr;
+    SceneObject* object = index >= 0 ? lists_->objects[index] : nullptr;
     if (!object) throw DataError(fmt::format("no object with id '{}' in this copy", *text.id));
     if (codec.targetIsSceneObject) return object;
     const TypeInfo* wanted = nullptr;
@@ -107,12 +145,6 @@ class CopyBuilder final : public DataReader {
   }
 
  private:
-  struct Built {
-    const TemplateNode* node;
-    SceneObject* object;
-    std::size_t firstComponent;  // index of the node's own first component on the object
-  };
-
   void Apply(const std::vector<TemplateNode::FieldValue>& fields, Component& component, const std::string& where) {
     for (const auto& [field, value] : fields) {
       try {
@@ -126,52 +158,65 @@ class CopyBuilder final : public DataReader {
 
   const Template& templ_;
   Engine& engine_;
+  std::vector<SceneObject*>* tops_;
   int depth_ = 0;
-  std::vector<SceneObject*> tops_;  // objects made at the top of Build calls, to take down after a failure
-
- public:
-  const std::vector<SceneObject*>& Tops() const { return tops_; }
-
- private:
-  std::vector<SceneObject*> objects_;  // by id index
-  std::vector<Built> built_;
+  ListsLease lists_;
 };
 
-}  // namespace
-
-SceneObject& Instantiate(const Template& templ, Transform* parent) {
+SceneObject& Copy(const Template& templ, Transform* parent, const glm::vec3* position, const glm::quat* rotation) {
   if (templ.Roots().size() != 1) {
     throw InvalidOperationError(fmt::format("Instantiate(): {} is a scene with {} root objects; use InstantiateScene",
                                             templ.AssetPath(), templ.Roots().size()));
   }
   Engine& engine = Engine::Current();
   Engine::BuildScope scope(engine);
-  CopyBuilder builder(templ, engine);
+  std::vector<SceneObject*> tops;
+  CopyBuilder builder(templ, engine, &tops);
   try {
     SceneObject& root = builder.Build(templ.Root(), parent);
+    if (position) root.GetTransform().SetPositionAndRotation(*position, *rotation);
     builder.ApplyValues();
     return root;
   } catch (...) {
     // Leave nothing half-made behind.
-    for (SceneObject* top : builder.Tops()) engine.DestroyImmediate(*top);
+    for (SceneObject* top : tops) engine.DestroyImmediate(*top);
     throw;
   }
 }
 
-SceneObject& Instantiate(const Ref<Template>& templ, Transform* parent) {
+const Template& Target(const Ref<Template>& templ) {
   const Template* target = templ.Get();
   if (!target) throw NullReferenceError("Instantiate(): the template to copy is none");
-  return Instantiate(*target, parent);
+  return *target;
+}
+
+}  // namespace
+
+SceneObject& Instantiate(const Template& templ, Transform* parent) { return Copy(templ, parent, nullptr, nullptr); }
+
+SceneObject& Instantiate(const Ref<Template>& templ, Transform* parent) {
+  return Copy(Target(templ), parent, nullptr, nullptr);
+}
+
+SceneObject& Instantiate(const Template& templ, const glm::vec3& position, const glm::quat& rotation,
+                         Transform* parent) {
+  return Copy(templ, parent, &position, &rotation);
+}
+
+SceneObject& Instantiate(const Ref<Template>& templ, const glm::vec3& position, const glm::quat& rotation,
+                         Transform* parent) {
+  return Copy(Target(templ), parent, &position, &rotation);
 }
 
 void InstantiateScene(const Template& scene, Engine& engine) {
   Engine::BuildScope scope(engine);
-  CopyBuilder builder(scene, engine);
+  std::vector<SceneObject*> tops;
+  CopyBuilder builder(scene, engine, &tops);
   try {
     for (const TemplateNode& root : scene.Roots()) builder.Build(root, nullptr);
     builder.ApplyValues();
   } catch (...) {
-    for (SceneObject* top : builder.Tops()) engine.DestroyImmediate(*top);
+    for (SceneObject* top : tops) engine.DestroyImmediate(*top);
     throw;
   }
 }

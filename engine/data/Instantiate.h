@@ -1,5 +1,8 @@
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/data/Template.h"
@@ -13,6 +16,12 @@ namespace engine {
 SceneObject& Instantiate(const Template& templ, Transform* parent = nullptr);
 // NullReferenceError ("Instantiate(): the template to copy is none") for an empty or destroyed reference.
 SceneObject& Instantiate(const Ref<Template>& templ, Transform* parent = nullptr);
+// The same, with the copy's root placed at a world position and rotation before anything of it runs or enters the
+// physics world (so a copy placed this way is registered once, where it stays).
+SceneObject& Instantiate(const Template& templ, const glm::vec3& position, const glm::quat& rotation,
+                         Transform* parent = nullptr);
+SceneObject& Instantiate(const Ref<Template>& templ, const glm::vec3& position, const glm::quat& rotation,
+                         Transform* parent = nullptr);
 
 // Every root object of a scene file into `engine`, in order; for Engine::LoadScene's builder.
 void InstantiateScene(const Template& scene, Engine& engine);

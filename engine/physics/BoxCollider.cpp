@@ -1,13 +1,11 @@
 #include "engine/physics/BoxCollider.h"
 
-#include <btBulletCollisionCommon.h>
 #include <fmt/format.h>
 
 #include <cmath>
 
 #include "engine/core/Errors.h"
 #include "engine/data/TypeInfo.h"
-#include "engine/physics/BulletMath.h"
 
 namespace engine {
 
@@ -37,8 +35,8 @@ void BoxCollider::SetSize(const glm::vec3& size) {
   GeometryChanged();
 }
 
-std::unique_ptr<btCollisionShape> BoxCollider::MakeShape(const glm::vec3& scale) {
-  return std::make_unique<btBoxShape>(bullet::ToBt(size_ * scale * 0.5f));
+ShapeDescription BoxCollider::Shape(const glm::vec3& scale) const {
+  return {ShapeDescription::Kind::Box, size_ * scale * 0.5f};
 }
 
 const TypeInfo& BoxCollider::StaticType() {

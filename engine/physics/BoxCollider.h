@@ -15,7 +15,7 @@ class BoxCollider : public Collider {
 
  protected:
   void CheckValues() override;
-  std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) override;
+  ShapeDescription Shape(const glm::vec3& scale) const override;
 
  private:
   glm::vec3 size_{1.0f};

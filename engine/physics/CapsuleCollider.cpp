@@ -1,6 +1,5 @@
 #include "engine/physics/CapsuleCollider.h"
 
-#include <btBulletCollisionCommon.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -58,19 +57,14 @@ void CapsuleCollider::SetDirection(int axis) {
   GeometryChanged();
 }
 
-std::unique_ptr<btCollisionShape> CapsuleCollider::MakeShape(const glm::vec3& scale) {
+ShapeDescription CapsuleCollider::Shape(const glm::vec3& scale) const {
   const float along = scale[direction_];
   const float across = std::max(scale[(direction_ + 1) % 3], scale[(direction_ + 2) % 3]);
   const float radius = radius_ * across;
   const float cylinder = std::max(height_ * along - 2.0f * radius, 0.0f);
-  switch (direction_) {
-    case 0:
-      return std::make_unique<btCapsuleShapeX>(radius, cylinder);
-    case 2:
-      return std::make_unique<btCapsuleShapeZ>(radius, cylinder);
-    default:
-      return std::make_unique<btCapsuleShape>(radius, cylinder);
-  }
+  constexpr ShapeDescription::Kind kinds[] = {ShapeDescription::Kind::CapsuleX, ShapeDescription::Kind::CapsuleY,
+                                              ShapeDescription::Kind::CapsuleZ};
+  return {kinds[direction_], glm::vec3(radius, cylinder, 0.0f)};
 }
 
 const TypeInfo& CapsuleCollider::StaticType() {

@@ -9,6 +9,7 @@
 #include "engine/core/Errors.h"
 #include "engine/data/TypeInfo.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/PhysicsMembership.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -43,7 +44,8 @@ Collider::Collider() = default;
 
 Collider::~Collider() {
   // A collider destroyed without its disable step must not stay in Bullet.
-  if (world_) world_->ColliderDestroyed(*this);
+  destroying_ = true;
+  if (world_ || pendingIndex_ >= 0) GetEngine().FindSystem<PhysicsWorld>()->Membership().ColliderDestroyed(*this);
 }
 
 void Collider::SetIsTrigger(bool trigger) {
@@ -84,27 +86,30 @@ void Collider::SetRestitution(float restitution) {
 engine::Bounds Collider::Bounds() const {
   btVector3 lo, hi;
   if (body_ && body_->body_) {
-    const btCollisionShape* shape = body_->body_->getCollisionShape();
-    btTransform pose = body_->body_->getWorldTransform();
-    if (body_->compound_) {
-      const auto* compound = static_cast<const btCompoundShape*>(shape);
-      pose = pose * compound->getChildTransform(childIndex_);
-      shape = compound->getChildShape(childIndex_);
-    }
-    shape->getAabb(pose, lo, hi);
-  } else if (object_) {
-    object_->getCollisionShape()->getAabb(object_->getWorldTransform(), lo, hi);
+    const bool trigger = isTrigger_;
+    const btCollisionObject& object = trigger ? *body_->sensor_ : *body_->body_;
+    const btCompoundShape* compound = trigger ? body_->sensorCompound_.get() : body_->compound_.get();
+    btTransform pose = object.getWorldTransform();
+    if (compound) pose = pose * compound->getChildTransform(childIndex_);
+    shape_->getAabb(pose, lo, hi);
+  } else if (world_) {
+    shape_->getAabb(bullet::Pose(placePosition_, placeRotation_), lo, hi);
   } else {
     return {GetTransform().TransformPoint(center_), glm::vec3(0.0f)};
   }
   return engine::Bounds::FromMinMax(bullet::ToGlm(lo), bullet::ToGlm(hi));
 }
 
+std::unique_ptr<btCollisionShape> Collider::MakeShape(const glm::vec3& /*scale*/) {
+  throw NotSupportedError(
+      fmt::format("Collider::MakeShape(): {}: the collider has no shape of its own", OwnerDescription()));
+}
+
 void Collider::CheckValues() { StaticType().RequireValidValues(*this); }
 
 void Collider::OnEnable() {
   CheckValues();
-  GetEngine().GetSystem<PhysicsWorld>().AddCollider(*this);
+  GetEngine().GetSystem<PhysicsWorld>().Membership().AddCollider(*this);
 }
 
 const TypeInfo& Collider::StaticType() {
@@ -119,16 +124,11 @@ const TypeInfo& Collider::StaticType() {
 }
 
 void Collider::OnDisable() {
-  if (world_) world_->RemoveCollider(*this);
+  if (world_ || pendingIndex_ >= 0) GetEngine().FindSystem<PhysicsWorld>()->Membership().RemoveCollider(*this);
 }
 
 void Collider::GeometryChanged() {
-  if (!world_) return;
-  if (body_) {
-    world_->RebuildBody(*body_);
-  } else {
-    world_->ReplaceStatic(*this);
-  }
+  if (world_) world_->Membership().GeometryChanged(*this);
 }
 
 }  // namespace engine

@@ -49,6 +49,9 @@ void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<int> ind
   GeometryChanged();
 }
 
+// Each mesh collider keeps the scaled copy its shape reads, so mesh shapes are never shared.
+ShapeDescription MeshCollider::Shape(const glm::vec3& /*scale*/) const { return {}; }
+
 std::unique_ptr<btCollisionShape> MeshCollider::MakeShape(const glm::vec3& scale) {
   if (indices_.empty()) return std::make_unique<btEmptyShape>();
   scaledVertices_.clear();

@@ -26,6 +26,7 @@ class MeshCollider : public Collider {
 
  protected:
   void CheckValues() override;
+  ShapeDescription Shape(const glm::vec3& scale) const override;
   std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) override;
 
  private:

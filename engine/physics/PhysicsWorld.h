@@ -14,27 +14,32 @@
 #include "engine/physics/QueryTriggerInteraction.h"
 #include "engine/physics/RaycastHit.h"
 
-class btCollisionObject;
-class btCollisionShape;
-class btConvexShape;
-class btTransform;
-
 namespace engine {
 
+class BulletWorld;
 class Collider;
+class PhysicsMembership;
+class PhysicsQueries;
+class PhysicsStep;
 class Rigidbody;
+class TriggerContacts;
 
 // The engine's 3D physics on Bullet: engine.GetSystem<PhysicsWorld>(). Each physics step (Phase::PhysicsSimulate)
-// it pushes moved transforms into Bullet, simulates FixedDeltaTime(), writes dynamic bodies back to their
-// transforms and reports the trigger contacts that began in this step: each pair to every enabled component on
-// both colliders' objects, the trigger's object first; pairs in order of their colliders' InstanceIds. A pair is
-// skipped when either collider was switched off or destroyed by an earlier callback of the same step.
+// it brings into Bullet what moved since the last step (and nothing else), simulates FixedDeltaTime(), writes the
+// bodies back to their transforms and reports the trigger contacts that began in this step: each pair to every
+// enabled component on both colliders' objects, the trigger's object first; pairs in order of their colliders'
+// InstanceIds. A pair is skipped when either collider was switched off or destroyed by an earlier callback of the
+// same step. What a build scope makes enters the world at the scope's end, after its objects' enable steps: the
+// static triggers in one bulk build of their tree. Colliders of equal volume share one Bullet shape.
 //
 // Queries fill a caller's span and return how many they wrote (at most its size). Casts give one hit per
 // collider, nearest first, ties by collider InstanceId; colliders a cast overlaps at its start come first at
 // distance 0. Overlaps give every collider whose volume meets the query's (touching counts, apart does not), in
 // InstanceId order. Directions need not be unit length; a zero direction finds nothing. Layer masks select the
 // colliders' object layers; triggers follow the QueryTriggerInteraction.
+//
+// Layers: bodies collide by their own object's layer; trigger contacts and queries read each collider's object
+// layer.
 class PhysicsWorld : public EngineSystem {
  public:
   static constexpr float Unlimited = std::numeric_limits<float>::infinity();
@@ -74,89 +79,29 @@ class PhysicsWorld : public EngineSystem {
                              std::span<Ref<Collider>> results, int layerMask = -1,
                              QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
 
-  std::size_t BodyCount() const { return bodies_.size(); }
-  std::size_t StaticColliderCount() const { return statics_.size(); }
+  std::size_t BodyCount() const;
+  std::size_t StaticColliderCount() const;
+  // Bullet shapes held: one for each distinct collider volume.
+  std::size_t ShapeCount() const;
 
  private:
   friend class Collider;
   friend class Rigidbody;
-  struct Bullet;
-  struct TouchPair {
-    std::uint64_t idA, idB;  // idA < idB
-    Collider* a;
-    Collider* b;
-    auto operator<=>(const TouchPair& other) const { return idA != other.idA ? idA <=> other.idA : idB <=> other.idB; }
-    bool operator==(const TouchPair& other) const { return idA == other.idA && idB == other.idB; }
-  };
-  struct Found {
-    Collider* collider;
-    float distance;
-    glm::vec3 point, normal;
-  };
-  struct Filter {
-    int layerMask;
-    bool triggers;
-  };
+  friend class TriggerContacts;
 
-  static Collider* ColliderOf(const btCollisionObject* object, int child);
-  bool Accepts(const btCollisionObject* object, const Filter& filter) const;
-
-  // Membership, called by colliders and bodies as they switch on and off.
-  void AddCollider(Collider& collider);
-  void RemoveCollider(Collider& collider);
-  void AddStatic(Collider& collider);
-  // forgetTouches false: the collider comes straight back (a new shape), so its trigger contacts go on.
-  void RemoveStatic(Collider& collider, bool forgetTouches = true);
-  // A static collider rebuilt in place after a change of geometry or scale.
-  void ReplaceStatic(Collider& collider);
-  void AddBody(Rigidbody& body);
-  void RemoveBody(Rigidbody& body);
-  void RebuildBody(Rigidbody& body);
-  void ForgetTouches(const Collider& collider);
-  // A dynamic body set to a new pose between steps: queries see it there at once.
-  void BodyMoved(Rigidbody& body);
-  void ColliderDestroyed(Collider& collider);
-  void BuildBody(Rigidbody& body);
-  // The body's switched-on colliders in component order; NotSupportedError for a set a body cannot be made of.
-  std::vector<Collider*> BodyColliders(Rigidbody& body, int& triggers) const;
-  void DropBody(Rigidbody& body, bool forgetTouches = true);
-  // Drops touching pairs of colliders no longer in the world.
-  void ForgetLeftTouches();
-
-  void Simulate();
-  void SyncTransforms();
-  void WriteBack();
-  void FindTriggerContacts();
-  void DispatchTriggerContacts();
-  void AddTouch(Collider* a, Collider* b);
-
-  bool HitsTriggers(QueryTriggerInteraction triggers) const;
-  // Query steps: each appends to found_, one entry per collider.
-  void CollectRay(const glm::vec3& from, const glm::vec3& to, const Filter& filter, bool closestOnly);
-  void CollectOverlaps(btCollisionObject& query, const Filter& filter);
-  int Cast(const btConvexShape& shape, const glm::vec3& origin, const glm::quat& rotation, const glm::vec3& direction,
-           float maxDistance, std::span<RaycastHit> results, int layerMask, QueryTriggerInteraction triggers);
-  int Overlap(const btCollisionShape& shape, const glm::vec3& position, const glm::quat& rotation,
-              std::span<Ref<Collider>> results, int layerMask, QueryTriggerInteraction triggers);
-  // Distance along the ray at which it leaves everything in the world (grown by margin); < 0 when it misses it.
-  float ReachInWorld(const glm::vec3& origin, const glm::vec3& unitDirection, float margin) const;
-  int WriteHits(std::span<RaycastHit> results);
-  int WriteColliders(std::span<Ref<Collider>> results);
+  PhysicsMembership& Membership() { return *membership_; }
+  // OnTriggerContact of every enabled component on self's object, while both colliders live.
+  static void DeliverTriggerContact(Ref<Collider>& self, Ref<Collider>& other);
 
   Engine& engine_;
   PhysicsSettings settings_;
-  std::unique_ptr<Bullet> bullet_;
+  std::unique_ptr<BulletWorld> bullet_;
+  std::unique_ptr<TriggerContacts> contacts_;
+  std::unique_ptr<PhysicsMembership> membership_;
+  std::unique_ptr<PhysicsStep> step_;
+  std::unique_ptr<PhysicsQueries> queries_;
   SubscriptionToken simulateHook_ = 0;
-
-  std::vector<Collider*> statics_;
-  std::vector<Transform*> staticTransforms_;  // statics_[i]'s transform
-  std::vector<Rigidbody*> bodies_;
-  std::vector<TouchPair> touching_, touchingNext_;
-  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> began_;
-  std::vector<Collider*> candidates_;
-  std::vector<btCollisionObject*> overlapObjects_;
-  std::vector<Rigidbody*> rebuild_;
-  std::vector<Found> found_;
+  SubscriptionToken buildEndHook_ = 0;
 };
 
 }  // namespace engine

@@ -10,8 +10,10 @@
 #include "engine/data/EnumInfo.h"
 #include "engine/data/TypeInfo.h"
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/BulletWorld.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/KinematicState.h"
+#include "engine/physics/PhysicsMembership.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
@@ -73,7 +75,7 @@ glm::quat CheckedRotation(const Rigidbody& body, const char* operation, const gl
 Rigidbody::Rigidbody() = default;
 
 Rigidbody::~Rigidbody() {
-  if (world_) world_->DropBody(*this);
+  if (world_ || pendingIndex_ >= 0) GetEngine().FindSystem<PhysicsWorld>()->Membership().BodyDestroyed(*this);
 }
 
 const EnumInfo& ReflectEnum(RigidbodyConstraints*) {
@@ -114,11 +116,12 @@ void Rigidbody::OnEnable() {
   StaticType().RequireValidValues(*this);
   SetVelocity(velocity_);
   SetAngularVelocity(angularVelocity_);
-  GetEngine().GetSystem<PhysicsWorld>().AddBody(*this);
+  CheckFinite(*this, "SetCenterOfMass", centerOfMass_);
+  GetEngine().GetSystem<PhysicsWorld>().Membership().AddBody(*this);
 }
 
 void Rigidbody::OnDisable() {
-  if (world_) world_->RemoveBody(*this);
+  if (world_ || pendingIndex_ >= 0) GetEngine().FindSystem<PhysicsWorld>()->Membership().RemoveBody(*this);
 }
 
 void Rigidbody::SetMass(float mass) {
@@ -126,7 +129,7 @@ void Rigidbody::SetMass(float mass) {
     throw InvalidOperationError(fmt::format("Rigidbody::SetMass(): {}: {}", OwnerDescription(), problem));
   }
   mass_ = mass;
-  if (world_) world_->RebuildBody(*this);
+  if (world_) world_->Membership().RebuildBody(*this);
 }
 
 void Rigidbody::SetUseGravity(bool use) {
@@ -139,7 +142,7 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
   isKinematic_ = kinematic;
   if (world_) {
     try {
-      world_->RebuildBody(*this);
+      world_->Membership().RebuildBody(*this);
     } catch (...) {
       isKinematic_ = !kinematic;  // refused before the body was taken apart
       throw;
@@ -210,44 +213,46 @@ glm::quat Rigidbody::Rotation() const {
 void Rigidbody::SetPosition(const glm::vec3& position) {
   CheckFinite(*this, "SetPosition", position);
   // The transform is the teleport's record: the next step's sync reads it.
+  const glm::quat rotation = Rotation();
   GetTransform().SetPosition(position);
-  if (body_) {
-    const btTransform pose = Pose(position, Rotation()) * btTransform(btQuaternion::getIdentity(), ToBt(centerOfMass_));
-    if (isKinematic_) {
-      kinematicState_->target = pose;
-    } else {
-      body_->setWorldTransform(pose);
-      body_->setInterpolationWorldTransform(pose);
-      world_->BodyMoved(*this);
-    }
-  }
+  Teleported(position, rotation);
 }
 
 void Rigidbody::SetRotation(const glm::quat& rotation) {
   const glm::quat q = CheckedRotation(*this, "SetRotation", rotation);
   const glm::vec3 position = Position();
   GetTransform().SetRotation(q);
-  if (body_) {
-    const btTransform pose = Pose(position, q) * btTransform(btQuaternion::getIdentity(), ToBt(centerOfMass_));
-    if (isKinematic_) {
-      kinematicState_->target = pose;
-    } else {
-      body_->setWorldTransform(pose);
-      body_->setInterpolationWorldTransform(pose);
-      world_->BodyMoved(*this);
-    }
+  Teleported(position, q);
+}
+
+void Rigidbody::Teleported(const glm::vec3& position, const glm::quat& rotation) {
+  if (!body_) return;
+  seenChange_ = GetTransform().ChangeCount();
+  const btTransform pose = Pose(position, rotation) * btTransform(btQuaternion::getIdentity(), ToBt(centerOfMass_));
+  if (isKinematic_) {
+    kinematicState_->target = pose;
+  } else {
+    body_->setWorldTransform(pose);
+    body_->setInterpolationWorldTransform(pose);
+    ResetInterpolation();
+    // Queries see it there at once.
+    world_->bullet_->World().updateSingleAabb(body_.get());
   }
+  PhysicsMembership::PlaceSensor(*this);
+  if (sensor_) world_->bullet_->World().updateSingleAabb(sensor_.get());
 }
 
 void Rigidbody::MovePosition(const glm::vec3& position) {
   CheckFinite(*this, "MovePosition", position);
   movePosition_ = position;
   movePositionPending_ = true;
+  if (world_) world_->Membership().MoveRequested(*this);
 }
 
 void Rigidbody::MoveRotation(const glm::quat& rotation) {
   moveRotation_ = CheckedRotation(*this, "MoveRotation", rotation);
   moveRotationPending_ = true;
+  if (world_) world_->Membership().MoveRequested(*this);
 }
 
 glm::vec3 Rigidbody::CenterOfMass() const { return centerOfMass_; }
@@ -256,14 +261,35 @@ void Rigidbody::SetCenterOfMass(const glm::vec3& offset) {
   CheckFinite(*this, "SetCenterOfMass", offset);
   customCenterOfMass_ = true;
   centerOfMass_ = offset;
-  if (world_) world_->RebuildBody(*this);
+  if (world_) world_->Membership().RebuildBody(*this);
 }
 
 void Rigidbody::ResetCenterOfMass() {
   customCenterOfMass_ = false;
-  if (world_) world_->RebuildBody(*this);
+  if (world_) world_->Membership().RebuildBody(*this);
 }
 
 glm::vec3 Rigidbody::WorldCenterOfMass() const { return Position() + Rotation() * centerOfMass_; }
+
+void Rigidbody::ResetInterpolation() {
+  previousPosition_ = currentPosition_ = Position();
+  previousRotation_ = currentRotation_ = Rotation();
+}
+
+glm::vec3 Rigidbody::PreviousPosition() const { return body_ && !isKinematic_ ? previousPosition_ : Position(); }
+
+glm::quat Rigidbody::PreviousRotation() const { return body_ && !isKinematic_ ? previousRotation_ : Rotation(); }
+
+glm::vec3 Rigidbody::InterpolatedPosition() const {
+  if (!body_ || isKinematic_) return Position();
+  const auto t = static_cast<float>(GetEngine().PhysicsStepFraction());
+  return glm::mix(previousPosition_, currentPosition_, t);
+}
+
+glm::quat Rigidbody::InterpolatedRotation() const {
+  if (!body_ || isKinematic_) return Rotation();
+  const auto t = static_cast<float>(GetEngine().PhysicsStepFraction());
+  return glm::slerp(previousRotation_, currentRotation_, t);
+}
 
 }  // namespace engine

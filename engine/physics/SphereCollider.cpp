@@ -1,6 +1,5 @@
 #include "engine/physics/SphereCollider.h"
 
-#include <btBulletCollisionCommon.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -32,8 +31,8 @@ void SphereCollider::SetRadius(float radius) {
   GeometryChanged();
 }
 
-std::unique_ptr<btCollisionShape> SphereCollider::MakeShape(const glm::vec3& scale) {
-  return std::make_unique<btSphereShape>(radius_ * std::max({scale.x, scale.y, scale.z}));
+ShapeDescription SphereCollider::Shape(const glm::vec3& scale) const {
+  return {ShapeDescription::Kind::Sphere, glm::vec3(radius_ * std::max({scale.x, scale.y, scale.z}), 0.0f, 0.0f)};
 }
 
 const TypeInfo& SphereCollider::StaticType() {

@@ -15,7 +15,7 @@ class SphereCollider : public Collider {
 
  protected:
   void CheckValues() override;
-  std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& scale) override;
+  ShapeDescription Shape(const glm::vec3& scale) const override;
 
  private:
   float radius_ = 0.5f;

@@ -124,11 +124,20 @@ TEST_F(TransformTest, ReparentingUnderAnInactiveObjectDeactivates) {
 }
 
 TEST_F(TransformTest, ChangesMarkTheSubtree) {
-  child.SetHasChanged(false);
-  parent.SetHasChanged(false);
+  const std::uint64_t childCount = child.ChangeCount(), parentCount = parent.ChangeCount();
   parent.SetLocalPosition({0, 0, 0});
-  EXPECT_TRUE(child.HasChanged());
+  EXPECT_EQ(child.ChangeCount(), childCount + 1);
+  EXPECT_EQ(parent.ChangeCount(), parentCount + 1);
   ExpectNear(child.Position(), {2, 0, 0});
+  child.SetLocalScale({3, 3, 3});
+  EXPECT_EQ(parent.ChangeCount(), parentCount + 1);  // a child's change leaves its parent alone
+  const std::uint64_t moves = child.HierarchyChangeCount();
+  parent.SetParent(nullptr);  // already a root: nothing happens
+  EXPECT_EQ(child.HierarchyChangeCount(), moves);
+  SceneObject& top = engine.CreateObject("top");
+  parent.SetParent(&top.GetTransform());
+  EXPECT_EQ(child.HierarchyChangeCount(), moves + 1);
+  EXPECT_EQ(child.ChangeCount(), childCount + 3);
 }
 
 }  // namespace

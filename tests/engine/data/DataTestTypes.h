@@ -135,11 +135,13 @@ class Spinner : public Component {
   // What the creation step saw: references must already be wired then.
   bool createdWithTarget = false;
   int createCount = 0;
+  glm::vec3 positionAtCreate{0.0f};
 
  protected:
   void OnCreate() override {
     ++createCount;
     createdWithTarget = target != nullptr;
+    positionAtCreate = GetTransform().Position();
   }
 };
 

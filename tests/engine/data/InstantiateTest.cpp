@@ -102,6 +102,25 @@ TEST_F(InstantiateTest, CopiesTakeTheTemplatesPoseAndActiveStateAndRunCreationSt
   EXPECT_TRUE(SpinnerOf(second).createdWithTarget);
 }
 
+TEST_F(InstantiateTest, ACopyPlacedAtAWorldPoseIsThereBeforeItsCreationSteps) {
+  Ref<Template> segment = database.Load<Template>("segment.json");
+  SceneObject& parent = engine.CreateObject("parent");
+  parent.GetTransform().SetPosition({100, 0, 0});
+  parent.GetTransform().SetLocalScale(glm::vec3(2.0f));
+  const glm::quat heading = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  SceneObject& copy = Instantiate(segment, {1, 2, 3}, heading, &parent.GetTransform());
+  EXPECT_EQ(copy.GetTransform().Parent(), &parent.GetTransform());
+  const glm::vec3 at = copy.GetTransform().Position();
+  EXPECT_NEAR(glm::length(at - glm::vec3(1, 2, 3)), 0.0f, 1e-4f);
+  EXPECT_NEAR(std::abs(glm::dot(copy.GetTransform().Rotation(), heading)), 1.0f, 1e-5f);
+  EXPECT_EQ(SpinnerOf(copy).createCount, 1);
+  EXPECT_NEAR(glm::length(SpinnerOf(copy).positionAtCreate - glm::vec3(1, 2, 3)), 0.0f, 1e-4f);
+  // Children keep their places relative to the copy: the first at local (1, 0, 0), scaled by 2, turned by 90.
+  EXPECT_NEAR(glm::length(Child(copy, 0).GetTransform().Position() - glm::vec3(1, 2, 1)), 0.0f, 1e-4f);
+  Ref<Template> none;
+  EXPECT_THROW(Instantiate(none, glm::vec3(0), heading), NullReferenceError);
+}
+
 TEST_F(InstantiateTest, NoTemplateIsANullReferenceError) {
   Ref<Template> none;
   try {

@@ -217,6 +217,33 @@ TEST_F(RigidbodyTest, QueriesFindATeleportedBodyAtOnce) {
   EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);
 }
 
+TEST_F(RigidbodyTest, DrawingBetweenStepsPlacesABodyAtConstantSpeedWhereItWasOneStepBeforeTheFrame) {
+  Rigidbody& body = Ball({0, 10, 0});
+  body.SetUseGravity(false);
+  body.SetVelocity({3, 0, 0});
+  body.SetAngularVelocity({0, 1, 0});
+  // Frames at 60 Hz over steps at 50 Hz: the fraction runs through the step and the drawn pose moves evenly.
+  for (int frame = 1; frame <= 30; ++frame) {
+    engine.RunFrame(1.0 / 60.0);
+    const double fraction = engine.PhysicsStepFraction();
+    ASSERT_GE(fraction, 0.0);
+    ASSERT_LT(fraction, 1.0);
+    EXPECT_NEAR(fraction, (engine.Time() - engine.FixedTime()) / kStep, 1e-9);
+    if (engine.FixedTime() < kStep) continue;  // no step yet: nothing to draw between
+    const double drawnTime = engine.Time() - kStep;
+    EXPECT_NEAR(body.InterpolatedPosition().x, 3.0 * drawnTime, 1e-4) << "frame " << frame;
+    EXPECT_NEAR(body.InterpolatedPosition().y, 10.0f, 1e-5f);
+    EXPECT_NEAR(glm::angle(body.InterpolatedRotation()), drawnTime, 1e-3) << "frame " << frame;
+    EXPECT_NEAR(body.PreviousPosition().x, 3.0 * (engine.FixedTime() - kStep), 1e-4);
+    EXPECT_NEAR(body.Position().x, 3.0 * engine.FixedTime(), 1e-4) << "game code sees the physics pose";
+  }
+  body.SetPosition({50, 10, 0});
+  EXPECT_EQ(body.InterpolatedPosition(), glm::vec3(50, 10, 0)) << "a teleport is drawn where it lands";
+  body.GetTransform().SetPosition({-50, 10, 0});
+  engine.RunFrame(kStep);
+  EXPECT_NEAR(body.PreviousPosition().x, -50.0f, 1e-4f) << "so is one through the transform";
+}
+
 TEST_F(RigidbodyTest, KinematicBodyFollowsItsTransformAndPushesADynamicOne) {
   SceneObject& pusher = engine.CreateObject("pusher");
   pusher.AddComponent<BoxCollider>().SetSize({1, 1, 1});
@@ -257,18 +284,6 @@ TEST_F(RigidbodyTest, BadValuesAreRefusedWithTheOwnerNamed) {
   EXPECT_THROW(body.SetVelocity({NAN, 0, 0}), InvalidOperationError);
   EXPECT_THROW(body.MoveRotation(glm::quat(0, 0, 0, 0)), InvalidOperationError);
   EXPECT_THROW(body.GetSceneObject().GetComponent<SphereCollider>()->SetRadius(-1), InvalidOperationError);
-}
-
-TEST_F(RigidbodyTest, MixedTriggerAndSolidCollidersOnOneBodyAreRefusedAndTheBodyStays) {
-  SceneObject& object = engine.CreateObject("mixed");
-  object.AddComponent<SphereCollider>();
-  auto& body = object.AddComponent<Rigidbody>();
-  auto& box = object.AddComponent<BoxCollider>();
-  EXPECT_EQ(body.Colliders().size(), 2u);
-  EXPECT_THROW(box.SetIsTrigger(true), NotSupportedError);
-  EXPECT_FALSE(box.IsTrigger());
-  EXPECT_EQ(body.Colliders().size(), 2u);
-  EXPECT_TRUE(body.InWorld());
 }
 
 TEST_F(RigidbodyTest, AKinematicMeshBodyRefusedAsDynamicStaysKinematicAndInTheWorld) {

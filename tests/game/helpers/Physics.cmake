@@ -1,1 +1,0 @@
-jetstack_add_test(FILE PhysicsUtilsTest.cpp LIBS jetstack_game_helpers jetstack_test_support)

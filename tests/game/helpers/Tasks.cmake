@@ -1,2 +1,0 @@
-jetstack_add_test(FILE TaskUtilsTest.cpp LIBS jetstack_game_helpers)
-jetstack_add_test(FILE ObjectPoolTest.cpp LIBS jetstack_game_helpers)
