@@ -27,7 +27,7 @@ void Component::SetEnabled(bool enabled) {
   if (!owner_) return;
   Engine& engine = owner_->GetEngine();
   if (enabled) {
-    if (created_ && !dying_ && owner_->ActiveInHierarchy() && !enableCalled_) engine.EnableComponent(*this);
+    if (created_ && !IsBeingDestroyed() && owner_->ActiveInHierarchy() && !enableCalled_) engine.EnableComponent(*this);
   } else if (enableCalled_) {
     engine.DisableComponent(*this);
   }

@@ -61,6 +61,7 @@ class SceneObject final : public Object {
   T* GetComponentInParent() const;
 
  private:
+  friend class Component;  // IsBeingDestroyed() reads dying_
   friend class Engine;
   friend class Transform;
 
@@ -77,9 +78,10 @@ class SceneObject final : public Object {
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool destroyRequested_ = false;
-  bool dying_ = false;           // collected by a destruction that is running; freed before it returns
-  std::size_t engineIndex_ = 0;  // slot in the engine's object list
+  bool dying_ = false;  // collected by a destruction that is running; freed before it returns
 };
+
+inline bool Component::IsBeingDestroyed() const { return dying_ || (owner_ && owner_->dying_); }
 
 template <class T, class... Args>
 T& SceneObject::AddComponent(Args&&... args) {
