@@ -29,7 +29,8 @@ class Component : public Object {
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 
-  // A component is named after its object.
+  // A component is named after its object; one on no object has an empty name, and naming it is an
+  // InvalidOperationError.
   const std::string& Name() const override;
   void SetName(std::string name) override;
 

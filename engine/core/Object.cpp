@@ -49,8 +49,6 @@ void detail::ControlBlock::Free(ControlBlock* block) { FreeBlocks().push_back(bl
 
 Object::Object() : control_(detail::ControlBlock::Make()), id_(nextInstanceId++) {}
 
-Object::Object(std::string name) : Object() { name_ = std::move(name); }
-
 Object::~Object() {
   control_->alive = false;
   control_->Release();
