@@ -33,7 +33,7 @@ btDbvtVolume TriggerTree::VolumeOf(const Collider& trigger) {
 }
 
 bool TriggerTree::IsPacked(const btDbvtNode* node) const {
-  return !packed_.empty() && node >= packed_.data() && node < packed_.data() + packed_.size();
+  return packedNodes_ > 0 && node >= packed_.data() && node < packed_.data() + packedNodes_;
 }
 
 void TriggerTree::Insert(Collider& trigger) { trigger.triggerNode_ = loose_.insert(VolumeOf(trigger), &trigger); }
@@ -65,7 +65,7 @@ void TriggerTree::Pack(std::span<Collider* const> batch) {
   leaves_.clear();
   leaves_.reserve(packedLive_ + batch.size());
   if (packedLive_ > 0) {
-    for (const btDbvtNode& node : packed_) {
+    for (const btDbvtNode& node : PackedNodes()) {
       if (node.isleaf() && node.data) leaves_.push_back({node.volume, static_cast<Collider*>(node.data)});
     }
   }
@@ -90,7 +90,8 @@ void TriggerTree::Pack(std::span<Collider* const> batch) {
     order_.push_back(static_cast<std::uint64_t>(code) << 32 | i);
   }
   std::sort(order_.begin(), order_.end());
-  packed_.assign(2 * leaves_.size() - 1, btDbvtNode{});
+  packedNodes_ = 2 * leaves_.size() - 1;
+  if (packed_.size() < packedNodes_) packed_.resize(packedNodes_);
   packedLive_ = leaves_.size();
   std::size_t next = 0;
   Build(0, order_.size(), nullptr, next);
@@ -125,7 +126,7 @@ void TriggerTree::Remove(Collider& trigger) {
     return;
   }
   node->data = nullptr;
-  if (--packedLive_ == 0) packed_.clear();  // keeps its capacity for the next build
+  if (--packedLive_ == 0) packedNodes_ = 0;
 }
 
 void TriggerTree::Update(Collider& trigger) {
