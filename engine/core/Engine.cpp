@@ -307,6 +307,9 @@ void Engine::Awaken(const std::vector<Ref<Component>>& components) {
     if (component->IsBeingDestroyed()) continue;
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     component->created_ = true;
+    component->unusedSteps_ |= UnusedSteps().Find(typeid(*component));
+    // Destruction then visits only the objects that have such a component.
+    if (!(component->unusedSteps_ & Component::kDestroyStep)) component->owner_->destroySteps_ = true;
     RunStep(*component, [component] { component->OnCreate(); });
   }
   for (const auto& ref : components) {
@@ -551,7 +554,10 @@ void Engine::DestroyComponentNow(Component& component) {
   component.dying_ = true;
   NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
-  if (component.created_) RunStep(component, [&component] { component.OnDestroy(); });
+  if (component.created_ && !(component.unusedSteps_ & Component::kDestroyStep)) {
+    RunStep(component, [&component] { component.OnDestroy(); });
+    if (component.unusedSteps_ & Component::kDestroyStep) UnusedSteps().Add(typeid(component), Component::kDestroyStep);
+  }
   RemoveFromStepLists(component);
   auto& owned = component.owner_->components_;
   const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
@@ -585,11 +591,12 @@ void Engine::DestroyNow(SceneObject& root) {
     object->activeInHierarchy_ = false;
   }
   for (SceneObject* object : *order) {
+    if (!object->destroySteps_) continue;
     for (const auto& component : object->components_) {
-      if (component->created_) {
-        Component* c = component.get();
-        RunStep(*c, [c] { c->OnDestroy(); });
-      }
+      Component* c = component.get();
+      if (!c->created_ || c->unusedSteps_ & Component::kDestroyStep) continue;
+      RunStep(*c, [c] { c->OnDestroy(); });
+      if (c->unusedSteps_ & Component::kDestroyStep) UnusedSteps().Add(typeid(*c), Component::kDestroyStep);
     }
   }
   for (SceneObject* object : *order) {

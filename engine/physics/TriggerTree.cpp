@@ -38,12 +38,15 @@ bool TriggerTree::IsPacked(const btDbvtNode* node) const {
 
 void TriggerTree::Insert(Collider& trigger) { trigger.triggerNode_ = loose_.insert(VolumeOf(trigger), &trigger); }
 
-void TriggerTree::InsertAll(std::span<Collider* const> batch) {
-  if (batch.size() < kPackedBatch) {
-    for (Collider* trigger : batch) Insert(*trigger);
+void TriggerTree::Stage(Collider& trigger) { leaves_.push_back({VolumeOf(trigger), &trigger}); }
+
+void TriggerTree::InsertStaged() {
+  if (leaves_.size() < kPackedBatch) {
+    for (const Leaf& leaf : leaves_) leaf.trigger->triggerNode_ = loose_.insert(leaf.volume, leaf.trigger);
+    leaves_.clear();
     return;
   }
-  Pack(batch);
+  Pack();
 }
 
 namespace {
@@ -60,16 +63,14 @@ std::uint32_t Spread(std::uint32_t v) {
 
 }  // namespace
 
-void TriggerTree::Pack(std::span<Collider* const> batch) {
-  // The live leaves of the packed tree join the batch; marked ones are dropped.
-  leaves_.clear();
-  leaves_.reserve(packedLive_ + batch.size());
+void TriggerTree::Pack() {
+  // The live leaves of the packed tree join the staged ones; marked ones are dropped.
   if (packedLive_ > 0) {
+    leaves_.reserve(leaves_.size() + packedLive_);
     for (const btDbvtNode& node : PackedNodes()) {
       if (node.isleaf() && node.data) leaves_.push_back({node.volume, static_cast<Collider*>(node.data)});
     }
   }
-  for (Collider* trigger : batch) leaves_.push_back({VolumeOf(*trigger), trigger});
   // Leaves in the order of their centres' Morton codes (within the centres' bounds), so that halving the order
   // halves space: neighbours in the order are neighbours in the world.
   btVector3 lo = leaves_.front().volume.Center(), hi = lo;

@@ -26,8 +26,10 @@ class TriggerTree {
   TriggerTree& operator=(const TriggerTree&) = delete;
 
   void Insert(Collider& trigger);
-  // The batch at once: a batch of kPackedBatch or more goes into the packed tree, a smaller one leaf by leaf.
-  void InsertAll(std::span<Collider* const> batch);
+  // Bulk builds: Stage takes a trigger's bounds while it is at hand, InsertStaged puts every staged trigger in at
+  // once, kPackedBatch or more into the packed tree, fewer leaf by leaf.
+  void Stage(Collider& trigger);
+  void InsertStaged();
   void Remove(Collider& trigger);
   // The trigger's object moved or took a new shape.
   void Update(Collider& trigger);
@@ -62,7 +64,7 @@ class TriggerTree {
   bool IsPacked(const btDbvtNode* node) const;
   const btDbvtNode* PackedRoot() const { return packedLive_ > 0 ? packed_.data() : nullptr; }
   std::span<const btDbvtNode> PackedNodes() const { return {packed_.data(), packedNodes_}; }
-  void Pack(std::span<Collider* const> batch);
+  void Pack();
   btDbvtNode* Build(std::size_t first, std::size_t last, btDbvtNode* parent, std::size_t& next);
 
   btDbvt loose_;
@@ -73,7 +75,7 @@ class TriggerTree {
   std::size_t packedLive_ = 0;
   btNodeStack stack_;  // kept between walks so they allocate nothing
   btAlignedObjectArray<const btDbvtNode*> rayStack_;
-  // A bulk build's leaves, and their order: Morton code above, index into leaves_ below.
+  // A bulk build's leaves, the staged ones first, and their order: Morton code above, index into leaves_ below.
   std::vector<Leaf> leaves_;
   std::vector<std::uint64_t> order_;
 };
