@@ -56,7 +56,7 @@ class Component : public Object {
   // The steps are private here, so a derived class can override them but never call these empty versions: the
   // default first-frame, physics, frame, after-frame and destruction steps record that the component does not use
   // them, and the engine then stops calling them, for every component of its class. A class that uses none of the
-  // four after the switch-on needs no first-frame step at all.
+  // first-frame, physics, frame and after-frame steps is never queued for a first frame at all.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}

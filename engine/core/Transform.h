@@ -32,7 +32,7 @@ class Transform {
   void SetLocalScale(const glm::vec3& scale);
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
-  // Sets position and rotation (and scale) in one go, marking the subtree once.
+  // Set position and rotation, or position, rotation and scale, in one go, marking the subtree once.
   void SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
   void SetLocalPose(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
 
