@@ -41,9 +41,13 @@ void TriggerTree::Insert(Collider& trigger) { trigger.triggerNode_ = loose_.inse
 void TriggerTree::Stage(Collider& trigger) { leaves_.push_back({VolumeOf(trigger), &trigger}); }
 
 void TriggerTree::InsertStaged() {
+  // Nothing stays staged, even when memory runs out: a staged trigger may leave before the next bulk build.
+  struct Unstage {
+    std::vector<Leaf>& leaves;
+    ~Unstage() { leaves.clear(); }
+  } unstage{leaves_};
   if (leaves_.size() < kPackedBatch) {
     for (const Leaf& leaf : leaves_) leaf.trigger->triggerNode_ = loose_.insert(leaf.volume, leaf.trigger);
-    leaves_.clear();
     return;
   }
   Pack();
