@@ -102,22 +102,22 @@ class UIManagerTest : public testing::Test {
 
 TEST_F(UIManagerTest, TheRaceFlowHidesTheOpenScreenBeforeShowingTheNextOne) {
   struct Step {
-    void (UIManager::*show)();
+    void (*show)(UIManager&);
     const char* screen;
     Log changes;
   };
   const Step steps[] = {
-      {&UIManager::ShowMainScreen, "main", {}},  // already active in the scene: shown, nothing to see
-      {&UIManager::ShowInGameScreen, "ingame", {"main off", "ingame on"}},
-      {&UIManager::ShowWinScreen, "win", {"ingame off", "win on"}},
-      {&UIManager::ShowMainScreen, "main", {"win off", "main on"}},
-      {&UIManager::ShowInGameScreen, "ingame", {"main off", "ingame on"}},
-      {&UIManager::ShowLoseScreen, "lose", {"ingame off", "lose on"}},
-      {&UIManager::ShowMainScreen, "main", {"lose off", "main on"}},
+      {[](UIManager& m) { m.ShowMainScreen(); }, "main", {}},  // already active in the scene: shown, nothing to see
+      {[](UIManager& m) { m.ShowInGameScreen(); }, "ingame", {"main off", "ingame on"}},
+      {[](UIManager& m) { m.ShowWinScreen(); }, "win", {"ingame off", "win on"}},
+      {[](UIManager& m) { m.ShowMainScreen(); }, "main", {"win off", "main on"}},
+      {[](UIManager& m) { m.ShowInGameScreen(); }, "ingame", {"main off", "ingame on"}},
+      {[](UIManager& m) { m.ShowLoseScreen(); }, "lose", {"ingame off", "lose on"}},
+      {[](UIManager& m) { m.ShowMainScreen(); }, "main", {"lose off", "main on"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.screen);
-    (manager->*step.show)();
+    step.show(*manager);
     EXPECT_EQ(TakeLog(), step.changes);
     EXPECT_EQ(Visible(), Log{step.screen});
     ASSERT_EQ(manager->OpenScreens().size(), 1u);
