@@ -19,6 +19,7 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
+#include "game/racers/RegisterRacerTypes.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void RegisterTypes() {
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
+  game::RegisterRacerTypes(registry);
 }
 
 // --assets, else the folder installed beside the executable, else the source tree's.

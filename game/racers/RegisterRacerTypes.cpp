@@ -1,0 +1,14 @@
+#include "game/racers/RegisterRacerTypes.h"
+
+#include "engine/data/TypeRegistry.h"
+#include "game/racers/Fuel.h"
+#include "game/racers/Jetpack.h"
+
+namespace game {
+
+void RegisterRacerTypes(engine::TypeRegistry& registry) {
+  registry.Register<Jetpack>();
+  registry.Register<Fuel>();
+}
+
+}  // namespace game
