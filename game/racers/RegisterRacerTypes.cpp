@@ -1,6 +1,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/racers/Character.h"
 #include "game/racers/Fuel.h"
 #include "game/racers/Jetpack.h"
 
@@ -9,6 +10,7 @@ namespace game {
 void RegisterRacerTypes(engine::TypeRegistry& registry) {
   registry.Register<Jetpack>();
   registry.Register<Fuel>();
+  registry.Register<Character>();
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 namespace game {
 
-// The racers' components: Jetpack, Fuel.
+// The racers' components: Jetpack, Fuel, Character.
 void RegisterRacerTypes(engine::TypeRegistry& registry);
 
 }  // namespace game
