@@ -3,6 +3,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "game/racers/Character.h"
 #include "game/racers/Fuel.h"
+#include "game/racers/HumanCharacter.h"
 #include "game/racers/Jetpack.h"
 
 namespace game {
@@ -11,6 +12,7 @@ void RegisterRacerTypes(engine::TypeRegistry& registry) {
   registry.Register<Jetpack>();
   registry.Register<Fuel>();
   registry.Register<Character>();
+  registry.Register<HumanCharacter>();
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@ class TypeRegistry;
 
 namespace game {
 
-// The racers' components: Jetpack, Fuel, Character.
+// The racers' components: Jetpack, Fuel, Character, HumanCharacter.
 void RegisterRacerTypes(engine::TypeRegistry& registry);
 
 }  // namespace game
