@@ -36,6 +36,7 @@ class GameplayManager : public engine::Component {
   // The course of the current segment, along which the computer racers steer; none until a level is built.
   const engine::Ref<Course>& CurrentCourse() const { return currentCourse; }
 
+  // The racers' reports, overridable so that a test scene can stand in a manager that watches them.
   // A racer dropped too far below its last ground height. Only the player's racer's fall will end the race.
   virtual void OnCharacterDeath(Character& character);
   // A racer touched the goal. Only the player's racer's finish will end the race, as a win.

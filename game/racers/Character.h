@@ -35,6 +35,8 @@ class Jetpack;
 // 2 by default), or its own ground ray would find them. Subclasses steer by calling RotateTo() before the base
 // physics step runs; they never set velocities.
 //
+// Designer data keeps the rates and speeds >= 0; loading refuses others, naming the field.
+//
 // Headings are degrees about world up: 0 faces +z, 90 faces +x. The physics step allocates nothing and casts one
 // ray, or two when the racer is not over ground and the landing prediction runs.
 class Character : public engine::Component {
