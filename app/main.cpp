@@ -19,6 +19,7 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
+#include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
 
 namespace {
@@ -40,6 +41,7 @@ void RegisterTypes() {
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
+  game::RegisterRacerTypes(registry);
   game::RegisterUiTypes(registry);
 }
 
