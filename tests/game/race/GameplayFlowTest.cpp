@@ -383,3 +383,38 @@ TEST_F(GameplayFlowTest, ASegmentChangeEmptiesItsSlotAndTheNextResetSkipsIt) {
 
 }  // namespace
 }  // namespace game
+
+namespace game {
+namespace {
+
+TEST_F(GameplayFlowTest, StartGameStartsThePlayerAndTheRacersSwitchedOnInTheCurrentSegment) {
+  const auto racerIn = [&](const Ref<SceneObject>& segment, const char* name, bool active) -> HumanCharacter& {
+    HumanCharacter& racer = racertest::AddRacer<HumanCharacter>(engine, name, {0, 0, 0});
+    racer.GetSceneObject().GetTransform().SetParent(&segment->GetTransform(), false);
+    racer.GetSceneObject().SetActive(active);
+    return racer;
+  };
+  HumanCharacter& starter = racerIn(manager->CurrentLevelSegments()[0], "Starter", true);
+  HumanCharacter& parked = racerIn(manager->CurrentLevelSegments()[0], "Parked", false);
+  HumanCharacter& later = racerIn(manager->CurrentLevelSegments()[1], "Later", true);
+  manager->StartGame();
+  EXPECT_TRUE(player->moving);
+  EXPECT_TRUE(starter.moving);
+  EXPECT_FALSE(parked.moving);
+  EXPECT_FALSE(later.moving) << "the next segment's racers start when it is reached";
+}
+
+TEST_F(GameplayFlowTest, AManagerDestroyedWhileTheEndOfTheRaceWaitsEndsItQuietly) {
+  manager->StartGame();
+  engine::TaskCompletionSource<> animations;
+  manager->EndGame(true, animations.GetTask());
+  engine.DestroyImmediate(manager->GetSceneObject());
+  animations.TrySetResult();
+  EXPECT_EQ(main->CurrentLevel(), 0);
+  EXPECT_EQ(Saved(), "(none)");
+  EXPECT_EQ(Shown(), ui->inGameScreen.Get());
+  EXPECT_TRUE(reports.lines.empty());
+}
+
+}  // namespace
+}  // namespace game
