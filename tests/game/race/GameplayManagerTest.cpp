@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+
 #include "engine/core/Engine.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetError.h"
@@ -10,6 +13,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ReportCapture.h"
 
 namespace game {
 namespace {
@@ -17,6 +21,7 @@ namespace {
 using engine::SceneObject;
 
 TEST(GameplayManagerTest, TheFirstManagerRegistersAndASecondStaysUnregisteredUntilTheFirstGoes) {
+  testsupport::ReportCapture reports;  // a manager without its scene fails its first frame; not what counts here
   engine::Engine engine;
   EXPECT_EQ(GameplayManager::Instance(), nullptr);
   auto& first = engine.CreateObject("Gameplay").AddComponent<GameplayManager>();
@@ -40,6 +45,7 @@ TEST(GameplayManagerTest, TheFirstManagerRegistersAndASecondStaysUnregisteredUnt
 }
 
 TEST(GameplayManagerTest, DesignerDataFillsTheFieldsAndRefusesAUnitThatIsNotPositive) {
+  testsupport::ReportCapture reports;  // a manager without its scene fails its first frame; not what counts here
   engine::TypeRegistry registry;
   engine::RegisterDataTypes(registry);
   RegisterRaceTypes(registry);
@@ -65,13 +71,48 @@ TEST(GameplayManagerTest, DesignerDataFillsTheFieldsAndRefusesAUnitThatIsNotPosi
                  "duration > 0");
   }
 
-  // The parameter editor's rows, in declaration order.
+  // The parameter editor's rows, in declaration order, then the scene's references.
+  struct Row {
+    const char* field;
+    const char* kind;
+    const char* label;
+  };
+  const Row rows[] = {
+      {"forceLevel", "int", "Force level (0 to not force)"},
+      {"preventLosing", "bool", "Prevent losing"},
+      {"cameraOffset", "vector3", "Camera offset"},
+      {"cameraRotation", "vector3", "Camera rotation"},
+      {"viewDistance", "float", "View distance"},
+      {"useJoystick", "bool", "Joystick"},
+      {"playerRotationSpeed", "float", "Player turn speed"},
+      {"playerRunSpeed", "float", "Player run speed"},
+      {"playerFlySpeed", "float", "Player fly speed"},
+      {"playerDragSensibility", "float", "Player drag sensibility"},
+      {"playerJoystickSensibility", "float", "Player joystick sensibility"},
+      {"fuelUnitDuration", "float", "Fuel duration per unit"},
+      {"gameCamera", "", ""},
+      {"inputHandler", "", ""},
+      {"player", "", ""},
+  };
   const auto& fields = GameplayManager::StaticType().Fields();
-  ASSERT_EQ(fields.size(), 2u);
-  EXPECT_EQ(fields[0].Name(), "preventLosing");
-  EXPECT_EQ(fields[0].FindMarker<engine::BoolFromConfiguratorAttribute>()->Name, "Prevent losing");
-  EXPECT_EQ(fields[1].Name(), "fuelUnitDuration");
-  EXPECT_EQ(fields[1].FindMarker<engine::FloatFromConfiguratorAttribute>()->Name, "Fuel duration per unit");
+  ASSERT_EQ(fields.size(), std::size(rows));
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.field);
+    EXPECT_EQ(fields[i].Name(), row.field);
+    const engine::ConfiguratorAttribute* marker = nullptr;
+    const std::string kind = row.kind;
+    if (kind == "int") marker = fields[i].FindMarker<engine::IntFromConfiguratorAttribute>();
+    if (kind == "bool") marker = fields[i].FindMarker<engine::BoolFromConfiguratorAttribute>();
+    if (kind == "float") marker = fields[i].FindMarker<engine::FloatFromConfiguratorAttribute>();
+    if (kind == "vector3") marker = fields[i].FindMarker<engine::Vector3FromConfiguratorAttribute>();
+    if (kind.empty()) {
+      EXPECT_EQ(fields[i].FindMarker<engine::ConfiguratorAttribute>(), nullptr);
+    } else {
+      ASSERT_NE(marker, nullptr);
+      EXPECT_EQ(marker->Name, row.label);
+    }
+  }
 }
 
 }  // namespace
