@@ -35,6 +35,8 @@ class GameplayManager : public engine::Component {
 
   // The course of the current segment, along which the computer racers steer; none until a level is built.
   const engine::Ref<Course>& CurrentCourse() const { return currentCourse; }
+  // Sets the course of the current segment (the level build does, and test scenes).
+  void SetCurrentCourse(const engine::Ref<Course>& course) { currentCourse = course; }
 
   // The racers' reports, overridable so that a test scene can stand in a manager that watches them.
   // A racer dropped too far below its last ground height. Only the player's racer's fall will end the race.
