@@ -35,7 +35,7 @@ class GameplayManager : public engine::Component {
 
   // The course of the current segment, along which the computer racers steer; none until a level is built.
   const engine::Ref<Course>& CurrentCourse() const { return currentCourse; }
-  // Sets the course of the current segment (the level build does, and test scenes).
+  // Makes `course` the course of the current segment.
   void SetCurrentCourse(const engine::Ref<Course>& course) { currentCourse = course; }
 
   // The racers' reports, overridable so that a test scene can stand in a manager that watches them.

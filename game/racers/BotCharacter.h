@@ -32,10 +32,11 @@ class Waypoint;
 // Before the fuel probes it may skip ahead to the farthest waypoint its fuel carries it to at flySpeed.
 //
 // Random draws come from the engine's shared generator, in this order and number: a chance p succeeds when
-// Random::Value() <= p. Per recalculation: one draw for the skip-ahead (only with fuel in the tank), one per
-// available pickup the forward probe meets and then one per available pickup in the way probe's sphere (until one
-// is accepted), and a point of the unit disc for the steering point. Per physics step while the targeted pickup is
-// gone: one draw. Per wait of the timed loop: one value in [0.9, 1.1] × recalcTime.
+// Random::Value() <= p. Per recalculation (none when it keeps a targeted pickup still ahead): one draw for the
+// skip-ahead (only with fuel in the tank), one per available pickup the forward probe meets and then one per available
+// pickup in the way probe's sphere (until one is accepted), and a point of the unit disc for the steering point. Per
+// physics step while the targeted pickup is gone: one draw. Per wait of the timed loop: one value in [0.9, 1.1] ×
+// recalcTime.
 //
 // Every waypoint of the course carries a collider on its own object; a missing one, or a course without
 // waypoints, is an error that ends the operation (inside the timed loop it ends the loop, reported under the bot's
