@@ -90,6 +90,8 @@ class GameplayManager : public engine::Component {
   const std::vector<engine::Ref<engine::SceneObject>>& CurrentLevelSegments() const { return currentLevelSegments; }
   // The course of the current segment, along which the computer racers steer; none until a level is built.
   const engine::Ref<Course>& CurrentCourse() const { return currentCourse; }
+  // Makes `course` the course of the current segment.
+  void SetCurrentCourse(const engine::Ref<Course>& course) { currentCourse = course; }
 
   // Back to the main screen with the current level built anew: the old segment instances are destroyed (at the end
   // of the frame), the segments are chosen with the shared random generator seeded from the level number alone

@@ -1,6 +1,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/racers/BotCharacter.h"
 #include "game/racers/Character.h"
 #include "game/racers/Fuel.h"
 #include "game/racers/HumanCharacter.h"
@@ -13,6 +14,7 @@ void RegisterRacerTypes(engine::TypeRegistry& registry) {
   registry.Register<Fuel>();
   registry.Register<Character>();
   registry.Register<HumanCharacter>();
+  registry.Register<BotCharacter>();
 }
 
 }  // namespace game
