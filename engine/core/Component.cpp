@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Errors.h"
 #include "engine/core/SceneObject.h"
 
 namespace engine {
@@ -11,14 +12,17 @@ Transform& Component::GetTransform() const { return owner_->GetTransform(); }
 
 Engine& Component::GetEngine() const { return owner_->GetEngine(); }
 
-const std::string& Component::Name() const { return owner_ ? owner_->Name() : Object::Name(); }
+const std::string& Component::Name() const {
+  static const std::string none;
+  return owner_ ? owner_->Name() : none;
+}
 
 void Component::SetName(std::string name) {
-  if (owner_) {
-    owner_->SetName(std::move(name));
-  } else {
-    Object::SetName(std::move(name));
+  if (!owner_) {
+    throw InvalidOperationError(
+        fmt::format("Component::SetName(): the {} belongs to no object, whose name it would take", TypeName()));
   }
+  owner_->SetName(std::move(name));
 }
 
 void Component::SetEnabled(bool enabled) {
@@ -27,7 +31,7 @@ void Component::SetEnabled(bool enabled) {
   if (!owner_) return;
   Engine& engine = owner_->GetEngine();
   if (enabled) {
-    if (created_ && !dying_ && owner_->ActiveInHierarchy() && !enableCalled_) engine.EnableComponent(*this);
+    if (created_ && !IsBeingDestroyed() && owner_->ActiveInHierarchy() && !enableCalled_) engine.EnableComponent(*this);
   } else if (enableCalled_) {
     engine.DisableComponent(*this);
   }

@@ -29,7 +29,8 @@ class Component : public Object {
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 
-  // A component is named after its object.
+  // A component is named after its object; one on no object has an empty name, and naming it is an
+  // InvalidOperationError.
   const std::string& Name() const override;
   void SetName(std::string name) override;
 
@@ -39,7 +40,7 @@ class Component : public Object {
   bool IsActiveAndEnabled() const { return enableCalled_; }
   // Its destruction is under way: its routines have been ended and its switch-off and destruction steps run now;
   // the memory goes when they are done. Nothing new can start on it.
-  bool IsBeingDestroyed() const { return dying_; }
+  bool IsBeingDestroyed() const;
 
   // "<object name> (<Type>)", for reports.
   std::string OwnerDescription() const;
@@ -53,12 +54,13 @@ class Component : public Object {
 
  private:
   // The steps are private here, so a derived class can override them but never call these empty versions: the
-  // default physics, frame and after-frame steps record that the component does not use them, and the engine then
-  // stops calling them.
+  // default first-frame, physics, frame and after-frame steps record that the component does not use them, and the
+  // engine then stops calling them, for every component of its class. A class that uses none of the four needs no
+  // first-frame step at all.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
-  virtual void OnFirstFrame() {}
+  virtual void OnFirstFrame() { unusedSteps_ |= kFirstFrameStep; }
   virtual void OnFrame() { unusedSteps_ |= kFrameStep; }
   virtual void OnAfterFrame() { unusedSteps_ |= kAfterFrameStep; }
   virtual void OnPhysicsStep() { unusedSteps_ |= kPhysicsStep; }
@@ -78,9 +80,11 @@ class Component : public Object {
   bool startQueued_ = false;
   bool inBuild_ = false;  // made inside a build scope that has not ended yet
   bool destroyRequested_ = false;
-  bool dying_ = false;  // collected by a destruction that is running
-  static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4;
-  std::uint8_t unusedSteps_ = 0;     // steps left at their empty defaults, learnt on the first call
+  bool dying_ = false;  // destroyed on its own by a destruction that is running; see also its object's
+  static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4, kFirstFrameStep = 8;
+  static constexpr std::uint8_t kAllSteps = 15;
+  // Steps left at their empty defaults, learnt on the first call; what one instance learns holds for its class.
+  std::uint8_t unusedSteps_ = 0;
   int stepIndex_[3] = {-1, -1, -1};  // slots in the engine's lists of enabled components, one list per step
 };
 

@@ -3,8 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <iterator>
+#include <typeinfo>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/core/Errors.h"
@@ -76,27 +81,68 @@ class Engine::StepBatch {
   std::exception_ptr outerError_;
 };
 
-// A list of components for one walk, from a pool that nested walks take from in turn.
+template <class T>
 class Engine::ScratchList {
  public:
-  explicit ScratchList(Engine& engine) : engine_(engine) {
-    if (engine_.scratchDepth_ == engine_.scratch_.size()) engine_.scratch_.emplace_back();
-    list_ = &engine_.scratch_[engine_.scratchDepth_++];
+  explicit ScratchList(ScratchPool<T>& pool) : pool_(pool) {
+    if (pool_.depth == pool_.lists.size()) pool_.lists.emplace_back();
+    list_ = &pool_.lists[pool_.depth++];
   }
   ~ScratchList() {
     list_->clear();
-    --engine_.scratchDepth_;
+    --pool_.depth;
   }
   ScratchList(const ScratchList&) = delete;
   ScratchList& operator=(const ScratchList&) = delete;
 
-  std::vector<Ref<Component>>& operator*() { return *list_; }
-  std::vector<Ref<Component>>* operator->() { return list_; }
+  std::vector<T>& operator*() { return *list_; }
+  std::vector<T>* operator->() { return list_; }
 
  private:
-  Engine& engine_;
-  std::vector<Ref<Component>>* list_;
+  ScratchPool<T>& pool_;
+  std::vector<T>* list_;
 };
+
+namespace {
+
+// The steps each component class leaves at their empty defaults, learnt from the first of its instances to reach
+// them: the steps of one class are the same for all its instances, so later ones never enter those step lists.
+// Keyed by the class's type_info, with a small direct-mapped cache in front, as every switch-on asks.
+class UnusedStepsByClass {
+ public:
+  std::uint8_t Find(const std::type_info& type) {
+    Entry& entry = cache_[Slot(type)];
+    if (entry.type != &type) {
+      const auto it = all_.find(&type);
+      entry = {&type, it == all_.end() ? std::uint8_t{0} : it->second};
+    }
+    return entry.unused;
+  }
+  void Add(const std::type_info& type, std::uint8_t unused) {
+    std::uint8_t& known = all_[&type];
+    known |= unused;
+    cache_[Slot(type)] = {&type, known};
+  }
+
+ private:
+  struct Entry {
+    const std::type_info* type = nullptr;
+    std::uint8_t unused = 0;
+  };
+  static std::size_t Slot(const std::type_info& type) {
+    return (reinterpret_cast<std::uintptr_t>(&type) >> 4) % kSlots;
+  }
+  static constexpr std::size_t kSlots = 64;
+  std::array<Entry, kSlots> cache_{};
+  std::unordered_map<const std::type_info*, std::uint8_t> all_;
+};
+
+UnusedStepsByClass& UnusedSteps() {
+  static UnusedStepsByClass table;
+  return table;
+}
+
+}  // namespace
 
 Engine::Engine(EngineSettings settings) : settings_(settings) {
   if (!(settings_.fixedDeltaTime > 0.0)) {
@@ -137,21 +183,42 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() { return current; }
 
 SceneObject& Engine::CreateObject(std::string name, Transform* parent) {
-  auto object = std::make_unique<SceneObject>(*this, std::move(name));
-  SceneObject& made = *object;
-  made.engineIndex_ = objects_.size();
-  objects_.push_back(std::move(object));
-  roots_.push_back(&made.transform_);
+  if (parent && &parent->GetSceneObject().GetEngine() != this) {
+    throw InvalidOperationError(fmt::format("Engine::CreateObject(): '{}': the parent '{}' belongs to another engine",
+                                            name, parent->GetSceneObject().Name()));
+  }
+  auto* made = new SceneObject(*this, std::move(name));
+  ++objectCount_;
+  Transform& transform = made->transform_;
   if (parent) {
     // A fresh object has no components yet, so only its flags follow the parent.
-    made.transform_.SetParent(parent, false);
+    transform.parent_ = parent;
+    parent->children_.push_back(&transform);
+    made->activeInHierarchy_ = parent->GetSceneObject().activeInHierarchy_;
+    transform.MarkChanged(true);
+  } else {
+    roots_.push_back(&transform);
   }
-  return made;
+  return *made;
 }
 
 void Engine::AddRoot(Transform& transform) { roots_.push_back(&transform); }
 
-void Engine::RemoveRoot(Transform& transform) { std::erase(roots_, &transform); }
+void Engine::RemoveRoot(Transform& transform) {
+  // From the back: the roots made last usually go first.
+  const auto it = std::find(roots_.rbegin(), roots_.rend(), &transform);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
+}
+
+void Engine::Unlink(Transform& transform) {
+  if (!transform.parent_) {
+    RemoveRoot(transform);
+    return;
+  }
+  auto& siblings = transform.parent_->children_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), &transform));
+  transform.parent_ = nullptr;
+}
 
 void Engine::MarkPersistent(SceneObject& object) { object.transform_.Root().GetSceneObject().persistent_ = true; }
 
@@ -225,7 +292,7 @@ void Engine::OnComponentAdded(Component& component) {
     return;
   }
   if (!component.GetSceneObject().ActiveInHierarchy()) return;
-  ScratchList list(*this);
+  ScratchList<Ref<Component>> list(componentScratch_);
   list->emplace_back(component);
   Awaken(*list);
 }
@@ -237,6 +304,7 @@ void Engine::Awaken(const std::vector<Ref<Component>>& components) {
   for (const auto& ref : components) {
     Component* component = ref.Get();
     if (!component || component->created_ || component->inBuild_ || component->destroyRequested_) continue;
+    if (component->IsBeingDestroyed()) continue;
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     component->created_ = true;
     RunStep(*component, [component] { component->OnCreate(); });
@@ -244,7 +312,7 @@ void Engine::Awaken(const std::vector<Ref<Component>>& components) {
   for (const auto& ref : components) {
     Component* component = ref.Get();
     if (!component || !component->created_ || !component->enabled_ || component->enableCalled_) continue;
-    if (component->dying_) continue;  // a switch-off step reactivated an object on its way out
+    if (component->IsBeingDestroyed()) continue;  // a switch-off step reactivated an object on its way out
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     EnableComponent(*component);
   }
@@ -253,7 +321,7 @@ void Engine::Awaken(const std::vector<Ref<Component>>& components) {
 
 void Engine::ActivationChanged(SceneObject& root, bool active) {
   StepBatch batch(*this);
-  ScratchList list(*this);
+  ScratchList<Ref<Component>> list(componentScratch_);
   // Pre-order walk; a descendant with its own flag off stays inactive, and so does its subtree.
   auto walk = [&](auto& self, SceneObject& object) -> void {
     if (&object != &root && !object.activeSelf_) return;
@@ -297,6 +365,8 @@ void Engine::NotifyComponentStopped(Component& component) {
 
 void Engine::QueueFirstFrame(Component& component) {
   if (component.started_ || component.startQueued_) return;
+  // A class that uses no step after the switch-on has nothing to start.
+  if ((component.unusedSteps_ & Component::kAllSteps) == Component::kAllSteps) return;
   component.startQueued_ = true;
   pendingFirstFrame_.emplace_back(component);
 }
@@ -313,6 +383,9 @@ void Engine::RunPendingFirstFrames() {
       if (component->started_ || !component->enableCalled_) continue;
       component->started_ = true;
       RunStep(*component, [component] { component->OnFirstFrame(); });
+      if (component->unusedSteps_ & Component::kFirstFrameStep) {
+        UnusedSteps().Add(typeid(*component), Component::kFirstFrameStep);
+      }
     }
     runningFirstFrame_.clear();
   }
@@ -325,6 +398,7 @@ std::uint8_t Engine::StepBit(StepList list) {
 }
 
 void Engine::AddToStepLists(Component& component) {
+  component.unusedSteps_ |= UnusedSteps().Find(typeid(component));
   for (int list = 0; list < kStepLists; ++list) {
     if (component.unusedSteps_ & StepBit(static_cast<StepList>(list)) || component.stepIndex_[list] >= 0) continue;
     auto& components = stepLists_[list].components;
@@ -383,7 +457,10 @@ void Engine::StepAll(StepList list) {
           break;
       }
     });
-    if (component->unusedSteps_ & StepBit(list)) RemoveFromStepList(*component, list);
+    if (component->unusedSteps_ & StepBit(list)) {
+      RemoveFromStepList(*component, list);
+      UnusedSteps().Add(typeid(*component), StepBit(list));
+    }
   }
 }
 
@@ -438,7 +515,7 @@ void Engine::DestroyImmediate(SceneObject& object) {
 }
 
 void Engine::DestroyImmediate(Component& component) {
-  if (component.dying_) return;
+  if (component.IsBeingDestroyed()) return;
   if (std::find(runningSteps_.begin(), runningSteps_.end(), &component) != runningSteps_.end()) {
     FailAssertion(fmt::format("Engine::DestroyImmediate(): {}: called from inside its own step; use Destroy",
                               component.OwnerDescription()));
@@ -485,32 +562,29 @@ void Engine::DestroyComponentNow(Component& component) {
 void Engine::DestroyNow(SceneObject& root) {
   StepBatch batch(*this);
   // Children before parents, switch-off steps of the whole subtree before its destruction steps. Everything
-  // collected is marked first, so the steps can neither add to it nor destroy parts of it a second time.
-  std::vector<Ref<SceneObject>> order;
+  // collected is marked first, so the steps can neither add to it nor destroy parts of it a second time; its
+  // components count as being destroyed through their object. An object that another destruction under way has
+  // already collected is left to that one.
+  ScratchList<SceneObject*> order(objectScratch_);
   auto collect = [&](auto& self, SceneObject& object) -> void {
     object.destroyRequested_ = true;
     object.dying_ = true;
-    for (const auto& component : object.components_) {
-      component->destroyRequested_ = true;
-      component->dying_ = true;
+    for (Transform* child : object.transform_.children_) {
+      if (!child->owner_->dying_) self(self, *child->owner_);
     }
-    for (Transform* child : object.transform_.children_) self(self, child->GetSceneObject());
-    order.emplace_back(object);
+    order->push_back(&object);
   };
   collect(collect, root);
 
-  for (const auto& ref : order) {
-    SceneObject* object = ref.Get();
-    if (!object) continue;
+  // Only the loop at the end frees what was collected, so the pointers hold through the steps.
+  for (SceneObject* object : *order) {
     for (const auto& component : object->components_) {
       NotifyComponentStopped(*component);
       if (component->enableCalled_) DisableComponent(*component);
     }
     object->activeInHierarchy_ = false;
   }
-  for (const auto& ref : order) {
-    SceneObject* object = ref.Get();
-    if (!object) continue;
+  for (SceneObject* object : *order) {
     for (const auto& component : object->components_) {
       if (component->created_) {
         Component* c = component.get();
@@ -518,27 +592,25 @@ void Engine::DestroyNow(SceneObject& root) {
       }
     }
   }
-  for (const auto& ref : order) {
-    SceneObject* object = ref.Get();
-    if (!object) continue;
-    // Objects moved under this one by a destruction step go with it.
-    while (!object->transform_.children_.empty()) DestroyNow(object->transform_.children_.back()->GetSceneObject());
-    Transform& transform = object->transform_;
-    if (transform.parent_) {
-      std::erase(transform.parent_->children_, &transform);
-      transform.parent_ = nullptr;
-    } else {
-      RemoveRoot(transform);
+  for (SceneObject* object : *order) {
+    // Its own children went before it. Objects moved or made under it by a step go with it; one collected by a
+    // destruction (this one, after a step moved it here, or another under way) is left to be freed in its turn.
+    auto& children = object->transform_.children_;
+    while (!children.empty()) {
+      Transform& child = *children.back();
+      if (!child.owner_->dying_) {
+        DestroyNow(*child.owner_);
+        continue;
+      }
+      children.pop_back();
+      child.parent_ = nullptr;
+      AddRoot(child);
+      child.MarkChanged(true);
     }
+    Unlink(object->transform_);
     for (const auto& component : object->components_) RemoveFromStepLists(*component);
-    const std::size_t index = object->engineIndex_;
-    std::unique_ptr<SceneObject> owned = std::move(objects_[index]);
-    if (index + 1 != objects_.size()) {
-      objects_[index] = std::move(objects_.back());
-      objects_[index]->engineIndex_ = index;
-    }
-    objects_.pop_back();
-    owned.reset();
+    delete object;
+    --objectCount_;
   }
   batch.Finish();
 }

@@ -83,7 +83,7 @@ class Engine {
   void MarkPersistent(SceneObject& object);
   // Root objects in sibling order.
   const std::vector<Transform*>& Roots() const { return roots_; }
-  std::size_t ObjectCount() const { return objects_.size(); }
+  std::size_t ObjectCount() const { return objectCount_; }
 
   // Objects made while a build scope is open wait for its end before their creation and enable steps, so a scene
   // or a template copy is wired up completely before any of its code runs. Scopes nest. An error that a handler
@@ -176,6 +176,13 @@ class Engine {
   void RunStep(Component& component, F&& step);
   void ReportStepError(Component& component);
   class StepBatch;
+  // Lists for one walk, from a pool that nested walks take from in turn; a deque keeps them in place.
+  template <class T>
+  struct ScratchPool {
+    std::deque<std::vector<T>> lists;
+    std::size_t depth = 0;
+  };
+  template <class T>
   class ScratchList;
   // After a re-parent out of a subtree given to Destroy: clears the marks of what no longer goes with it.
   void UpdateDestroyRequested(SceneObject& object);
@@ -194,6 +201,8 @@ class Engine {
   void ProcessDestroyQueue();
   void DestroyNow(SceneObject& object);
   void DestroyComponentNow(Component& component);
+  // Out of its parent's children or the roots; the links of the rest of its subtree stay.
+  void Unlink(Transform& transform);
   void RunPhase(Phase phase);
   void UnloadScene();
   void DoLoadScene(std::string name, SceneBuilder builder);
@@ -204,8 +213,9 @@ class Engine {
   EngineSettings settings_;
   ChangeTracker changes_;  // outlives the objects, which are destroyed in ~Engine's body
 
-  std::vector<std::unique_ptr<SceneObject>> objects_;
+  // Objects are owned through the hierarchy: the roots, and every object its children. DestroyNow frees them.
   std::vector<Transform*> roots_;
+  std::size_t objectCount_ = 0;
 
   // Enabled components in enable order, leaving out those whose step is the empty default; nullptr marks a
   // removed slot, closed up before the next walk.
@@ -223,12 +233,12 @@ class Engine {
   int buildDepth_ = 0;
   int endingBuild_ = 0;  // build scopes running their objects' creation and enable steps
   Event<> buildEnd_;
-  int stepDepth_ = 0;                                // lifecycle steps running, nested
-  std::vector<Component*> runningSteps_;             // the components of those steps, innermost last
-  int batchDepth_ = -1;                              // step depth at which the innermost batch opened; -1: none
-  std::exception_ptr batchError_;                    // the first error that batch keeps
-  std::deque<std::vector<Ref<Component>>> scratch_;  // a deque: nested walks keep their lists in place
-  std::size_t scratchDepth_ = 0;
+  int stepDepth_ = 0;                     // lifecycle steps running, nested
+  std::vector<Component*> runningSteps_;  // the components of those steps, innermost last
+  int batchDepth_ = -1;                   // step depth at which the innermost batch opened; -1: none
+  std::exception_ptr batchError_;         // the first error that batch keeps
+  ScratchPool<Ref<Component>> componentScratch_;
+  ScratchPool<SceneObject*> objectScratch_;
   bool loadingScene_ = false;
 
   std::string sceneName_;

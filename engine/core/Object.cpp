@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -13,9 +14,11 @@ namespace {
 
 std::uint64_t nextInstanceId = 1;
 
-// Control blocks are made by the thousand in a level build and freed when it is torn down: freed ones are kept for
-// the next objects (up to kKeptBlocks), so a rebuild does not go to the heap for them.
-constexpr std::size_t kKeptBlocks = 1 << 16;
+// Control blocks are made by the thousand in a level build and freed when it is torn down. They come in chunks,
+// packed eight to a cache line, and freed ones are kept for the next objects, so a rebuild neither goes to the heap
+// for them nor spreads them over memory. The chunks are never given back: they hold as many blocks as were ever
+// live at once.
+constexpr std::size_t kChunkBlocks = 512;
 
 // Never destroyed: objects with static lifetime give their blocks back during exit.
 std::vector<detail::ControlBlock*>& FreeBlocks() {
@@ -27,25 +30,24 @@ std::vector<detail::ControlBlock*>& FreeBlocks() {
 
 detail::ControlBlock* detail::ControlBlock::Make() {
   auto& free = FreeBlocks();
-  if (free.empty()) return new ControlBlock;
+  if (free.empty()) {
+    auto* chunk = new ControlBlock[kChunkBlocks];
+    // Room for every block made to come back, so that freeing one never allocates.
+    static std::size_t made = 0;
+    made += kChunkBlocks;
+    if (free.capacity() < made) free.reserve(std::max(made, 2 * free.capacity()));
+    // Handed out from the chunk's start, so that blocks made together lie together.
+    for (std::size_t i = kChunkBlocks; i-- > 0;) free.push_back(&chunk[i]);
+  }
   ControlBlock* block = free.back();
   free.pop_back();
   *block = ControlBlock{};
   return block;
 }
 
-void detail::ControlBlock::Free(ControlBlock* block) {
-  auto& free = FreeBlocks();
-  if (free.size() >= kKeptBlocks) {
-    delete block;
-    return;
-  }
-  free.push_back(block);
-}
+void detail::ControlBlock::Free(ControlBlock* block) { FreeBlocks().push_back(block); }
 
 Object::Object() : control_(detail::ControlBlock::Make()), id_(nextInstanceId++) {}
-
-Object::Object(std::string name) : Object() { name_ = std::move(name); }
 
 Object::~Object() {
   control_->alive = false;

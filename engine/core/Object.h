@@ -30,13 +30,14 @@ struct ControlBlock {
 class Object {
  public:
   Object();
-  explicit Object(std::string name);
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  virtual const std::string& Name() const { return name_; }
-  virtual void SetName(std::string name) { name_ = std::move(name); }
+  // A scene object's own name, a component's object's, an asset's file name. Kept by the classes that have one, so
+  // that components, made by the thousand, carry none.
+  virtual const std::string& Name() const = 0;
+  virtual void SetName(std::string name) = 0;
   // Readable type name, for messages.
   virtual std::string TypeName() const;
   // Unique for the run; never reused.
@@ -47,7 +48,6 @@ class Object {
  private:
   detail::ControlBlock* control_;
   std::uint64_t id_;
-  std::string name_;
 };
 
 // Demangled name of a C++ type, cached per type.

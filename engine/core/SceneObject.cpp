@@ -8,7 +8,7 @@
 namespace engine {
 
 SceneObject::SceneObject(Engine& engine, std::string name)
-    : Object(std::move(name)), engine_(&engine), transform_(*this) {}
+    : engine_(&engine), transform_(*this), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 
@@ -24,7 +24,7 @@ void SceneObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
     throw InvalidOperationError(fmt::format("SceneObject::SetLayer(): '{}': layer {} is outside 0..31", Name(), layer));
   }
-  layer_ = layer;
+  layer_ = static_cast<std::uint8_t>(layer);
 }
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,9 @@ class SceneObject final : public Object {
  public:
   SceneObject(Engine& engine, std::string name);
   ~SceneObject() override;
+
+  const std::string& Name() const override { return name_; }
+  void SetName(std::string name) override { name_ = std::move(name); }
 
   Engine& GetEngine() const { return *engine_; }
   Transform& GetTransform() { return transform_; }
@@ -61,6 +65,7 @@ class SceneObject final : public Object {
   T* GetComponentInParent() const;
 
  private:
+  friend class Component;  // IsBeingDestroyed() reads dying_
   friend class Engine;
   friend class Transform;
 
@@ -69,17 +74,21 @@ class SceneObject final : public Object {
   template <class T>
   static void CollectInChildren(const SceneObject& object, bool includeInactive, std::vector<T*>& out);
 
+  // What the engine's walks read comes first, in the object's first cache line; the transform's links and change
+  // counts fill the second.
   Engine* engine_;
-  Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
-  int layer_ = 0;
+  std::uint8_t layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool destroyRequested_ = false;
-  bool dying_ = false;           // collected by a destruction that is running; freed before it returns
-  std::size_t engineIndex_ = 0;  // slot in the engine's object list
+  bool dying_ = false;  // collected by a destruction that is running; freed before it returns
+  Transform transform_;
+  std::string name_;
 };
+
+inline bool Component::IsBeingDestroyed() const { return dying_ || (owner_ && owner_->dying_); }
 
 template <class T, class... Args>
 T& SceneObject::AddComponent(Args&&... args) {

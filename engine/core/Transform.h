@@ -97,20 +97,21 @@ class Transform {
   void UpdateWorld() const;
   std::vector<Transform*>& Siblings() const;
 
+  // Links, flags and change counts first: the walks over many objects read them, in one cache line.
   SceneObject* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  glm::vec3 localPosition_{0.0f};
-  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 localScale_{1.0f};
-  mutable glm::mat4 localToWorld_{1.0f};
-  mutable glm::mat4 worldToLocal_{1.0f};
-  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable bool worldDirty_ = true;
-  mutable bool inverseDirty_ = true;
   std::uint64_t changeCount_ = 0;
   std::uint64_t hierarchyChangeCount_ = 0;
   ChangeTracker::WatchId firstWatch_ = ChangeTracker::kNoWatch;
+  mutable bool worldDirty_ = true;
+  mutable bool inverseDirty_ = true;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable glm::mat4 localToWorld_{1.0f};
+  mutable glm::mat4 worldToLocal_{1.0f};
 };
 
 }  // namespace engine

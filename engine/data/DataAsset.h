@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -14,11 +16,14 @@ class DataAsset : public Object {
   DataAsset() = default;
 
   static const TypeInfo& StaticType();
+  const std::string& Name() const override { return name_; }
+  void SetName(std::string name) override { name_ = std::move(name); }
   // Path relative to the assets folder; empty for an asset made in code.
   const std::string& AssetPath() const { return assetPath_; }
   void SetAssetPath(std::string path) { assetPath_ = std::move(path); }
 
  private:
+  std::string name_;
   std::string assetPath_;
 };
 

@@ -18,6 +18,8 @@ class Template : public Object {
  public:
   Template() = default;
 
+  const std::string& Name() const override { return name_; }
+  void SetName(std::string name) override { name_ = std::move(name); }
   const std::string& AssetPath() const { return assetPath_; }
   bool IsScene() const { return isScene_; }
   const std::vector<TemplateNode>& Roots() const { return roots_; }
@@ -39,6 +41,7 @@ class Template : public Object {
  private:
   friend class TemplateParser;
 
+  std::string name_;
   std::string assetPath_;
   bool isScene_ = false;
   std::vector<TemplateNode> roots_;
