@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace engine {
@@ -33,6 +35,14 @@ class Object {
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
+
+  // Scene objects and components are made and freed by the thousand in every level build: their memory comes in
+  // blocks of a few sizes, kept for the next objects once freed (under AddressSanitizer, from the heap each time,
+  // so that a use after free is caught).
+  static void* operator new(std::size_t size);
+  static void* operator new(std::size_t size, std::align_val_t alignment);
+  static void operator delete(void* memory, std::size_t size) noexcept;
+  static void operator delete(void* memory, std::size_t size, std::align_val_t alignment) noexcept;
 
   // A scene object's own name, a component's object's, an asset's file name. Kept by the classes that have one, so
   // that components, made by the thousand, carry none.

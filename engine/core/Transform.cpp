@@ -39,6 +39,13 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& position, const glm
   MarkChanged();
 }
 
+void Transform::SetLocalPose(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale) {
+  localPosition_ = position;
+  localRotation_ = glm::normalize(rotation);
+  localScale_ = scale;
+  MarkChanged();
+}
+
 glm::vec3 Transform::LocalEulerAngles() const { return RotationToEuler(localRotation_); }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(EulerToRotation(degrees)); }
@@ -236,8 +243,10 @@ void Transform::MarkChanged(bool reparented) {
 
 void Transform::UpdateWorld() const {
   if (!worldDirty_) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_);
-  local = glm::scale(local, localScale_);
+  // Translation, rotation and scale straight into the columns: no products of whole matrices for the local part.
+  const glm::mat3 turn = glm::mat3_cast(localRotation_);
+  const glm::mat4 local(glm::vec4(turn[0] * localScale_.x, 0.0f), glm::vec4(turn[1] * localScale_.y, 0.0f),
+                        glm::vec4(turn[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
   if (parent_) {
     parent_->UpdateWorld();
     localToWorld_ = parent_->localToWorld_ * local;

@@ -32,8 +32,9 @@ class Transform {
   void SetLocalScale(const glm::vec3& scale);
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
-  // Sets position and rotation in one go, marking the subtree once.
+  // Sets position and rotation (and scale) in one go, marking the subtree once.
   void SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
+  void SetLocalPose(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
 
   glm::vec3 Position() const;
   void SetPosition(const glm::vec3& position);
@@ -72,6 +73,8 @@ class Transform {
   std::size_t ChildCount() const { return children_.size(); }
   Transform& GetChild(std::size_t index) const;  // IndexOutOfRangeError past the end
   const std::vector<Transform*>& Children() const { return children_; }
+  // Room for this many children, for builders that know how many come.
+  void ReserveChildren(std::size_t count) { children_.reserve(count); }
   // Finds a descendant by a path of child names, "arm/hand"; nullptr when absent.
   Transform* Find(std::string_view path) const;
 

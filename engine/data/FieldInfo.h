@@ -21,6 +21,8 @@ class FieldInfo {
   struct Access {
     virtual ~Access() = default;
     virtual void* InObject(Object& object) const = 0;  // nullptr when the object is not of the declaring class
+    // The same for an object known to be of the declaring class, unchecked.
+    virtual void* InObjectOfClass(Object& object) const = 0;
     virtual void* InRecord(void* self) const = 0;
   };
 
@@ -53,6 +55,8 @@ class FieldInfo {
   void* Address(Object& object) const;
   const void* Address(const Object& object) const { return Address(const_cast<Object&>(object)); }
   void* AddressInRecord(void* self) const { return access_->InRecord(self); }
+  // The field inside an object known to be of the declaring class (made from its table, say), without the check.
+  void* AddressInObjectOfClass(Object& object) const { return access_->InObjectOfClass(object); }
 
   // Typed access; TypeError when V is not the field's type.
   template <class V>

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "engine/data/AssetDatabase.h"
@@ -52,45 +53,64 @@ class ListsLease {
   CopyLists* lists_;
 };
 
-// Builds one copy of a template's tree, then reads the field values into it, resolving references against the
-// objects of this copy. The objects it makes at its top level go to `tops` (when given), to be taken down after a
-// failure.
+// The world pose a copy's root is placed at.
+struct Placement {
+  glm::vec3 position;
+  glm::quat rotation;
+};
+
+// Builds one copy of a template's tree, then reads the field values that depend on the copy into it, resolving
+// references against the objects of this copy; the other values each component takes from its template's decoded
+// ones as it is made. The objects it makes at its top level go to `tops` (when given), to be taken down after a
+// failure; its root goes to `place` (when given) before anything is built under it.
 class CopyBuilder final : public DataReader {
  public:
-  CopyBuilder(const Template& templ, Engine& engine, std::vector<SceneObject*>* tops)
-      : templ_(templ), engine_(engine), tops_(tops), lists_(templ.IdCount()) {}
+  CopyBuilder(const Template& templ, Engine& engine, std::vector<SceneObject*>* tops, const Placement* place)
+      : templ_(templ), engine_(engine), tops_(tops), place_(place), lists_(templ.IdCount()) {}
 
-  SceneObject& Build(const TemplateNode& node, Transform* parent) {
+  // `as`: the nested node whose copy's root this object is; its own name, pose, layer and active state (composed
+  // over the nested root's) win.
+  SceneObject& Build(const TemplateNode& node, Transform* parent, const TemplateNode* as = nullptr) {
+    const TemplateNode& own = as ? *as : node;
     SceneObject* object = nullptr;
     if (node.nested) {
-      // At the top level the nested copy's root is one of ours: it records it itself, as soon as it is made.
-      CopyBuilder inner(*node.nested, engine_, depth_ == 0 ? tops_ : nullptr);
-      object = &inner.Build(node.nested->Root(), parent);
+      // At the top level the nested copy's root is one of ours: it records and places it itself, as soon as it is
+      // made.
+      CopyBuilder inner(*node.nested, engine_, depth_ == 0 ? tops_ : nullptr, depth_ == 0 ? place_ : nullptr);
+      object = &inner.Build(node.nested->Root(), parent, &own);
       inner.ApplyValues();
-      object->SetName(node.name);
     } else {
-      object = &engine_.CreateObject(node.name, parent);
+      object = &engine_.CreateObject(own.name, parent);
       if (depth_ == 0 && tops_) tops_->push_back(object);
+      Transform& transform = object->GetTransform();
+      if (depth_ == 0 && place_) {
+        // Placed before its subtree exists, so nothing below it is marked as moved.
+        const glm::vec3 position = parent ? parent->InverseTransformPoint(place_->position) : place_->position;
+        const glm::quat rotation = parent ? glm::inverse(parent->Rotation()) * place_->rotation : place_->rotation;
+        transform.SetLocalPose(position, rotation, own.scale);
+      } else {
+        transform.SetLocalPose(own.position, own.rotation, own.scale);
+      }
+      object->SetLayer(own.layer);
     }
     ++depth_;
     struct Depth {
       int& depth;
       ~Depth() { --depth; }
     } restore{depth_};
-    Transform& transform = object->GetTransform();
-    transform.SetLocalPositionAndRotation(node.position, node.rotation);
-    transform.SetLocalScale(node.scale);
-    object->SetLayer(node.layer);
     const std::size_t first = object->Components().size();
     object->ReserveComponents(first + node.components.size());
     for (const auto& component : node.components) {
       std::unique_ptr<Object> made = component.type->Create();
+      component.values.CopyInto(*made);
       object->AddComponent(std::unique_ptr<Component>(static_cast<Component*>(made.release())));
     }
     if (node.idIndex >= 0) lists_->objects[node.idIndex] = object;
     lists_->built.push_back({&node, object, first});
+    Transform& transform = object->GetTransform();
+    if (!node.children.empty()) transform.ReserveChildren(transform.ChildCount() + node.children.size());
     for (const TemplateNode& child : node.children) Build(child, &transform);
-    object->SetActive(node.active);
+    object->SetActive(own.active);
     return *object;
   }
 
@@ -98,7 +118,14 @@ class CopyBuilder final : public DataReader {
     for (const auto& [node, object, first] : lists_->built) {
       for (std::size_t k = 0; k < node->components.size(); ++k) {
         const auto& data = node->components[k];
-        Apply(data.fields, *object->Components()[first + k], data.where);
+        Component& component = *object->Components()[first + k];
+        if (data.values.Prepared()) {
+          for (const TemplateNode::FieldValue* value : data.values.ReadForEachCopy()) {
+            Apply(*value, component, data.where);
+          }
+        } else {
+          for (const TemplateNode::FieldValue& value : data.fields) Apply(value, component, data.where);
+        }
       }
       for (const auto& override : node->overrides) {
         Transform* at =
@@ -117,7 +144,7 @@ class CopyBuilder final : public DataReader {
                                                   templ_.AssetPath(), override.where, override.type->Name(),
                                                   override.objectText));
         }
-        Apply(override.fields, *target, override.where);
+        for (const TemplateNode::FieldValue& value : override.fields) Apply(value, *target, override.where);
       }
     }
   }
@@ -145,20 +172,19 @@ class CopyBuilder final : public DataReader {
   }
 
  private:
-  void Apply(const std::vector<TemplateNode::FieldValue>& fields, Component& component, const std::string& where) {
-    for (const auto& [field, value] : fields) {
-      try {
-        field->Read(value, component, *this);
-      } catch (const DataError& e) {
-        throw InvalidOperationError(fmt::format("Instantiate(): {}: {}: field '{}{}': {}", templ_.AssetPath(), where,
-                                                field->Name(), e.Where(), e.what()));
-      }
+  void Apply(const TemplateNode::FieldValue& value, Component& component, const std::string& where) {
+    try {
+      value.field->Read(value.value, component, *this);
+    } catch (const DataError& e) {
+      throw InvalidOperationError(fmt::format("Instantiate(): {}: {}: field '{}{}': {}", templ_.AssetPath(), where,
+                                              value.field->Name(), e.Where(), e.what()));
     }
   }
 
   const Template& templ_;
   Engine& engine_;
   std::vector<SceneObject*>* tops_;
+  const Placement* place_;
   int depth_ = 0;
   ListsLease lists_;
 };
@@ -171,10 +197,11 @@ SceneObject& Copy(const Template& templ, Transform* parent, const glm::vec3* pos
   Engine& engine = Engine::Current();
   Engine::BuildScope scope(engine);
   std::vector<SceneObject*> tops;
-  CopyBuilder builder(templ, engine, &tops);
+  std::optional<Placement> place;
+  if (position) place = Placement{*position, *rotation};
+  CopyBuilder builder(templ, engine, &tops, place ? &*place : nullptr);
   try {
     SceneObject& root = builder.Build(templ.Root(), parent);
-    if (position) root.GetTransform().SetPositionAndRotation(*position, *rotation);
     builder.ApplyValues();
     return root;
   } catch (...) {
@@ -211,7 +238,7 @@ SceneObject& Instantiate(const Ref<Template>& templ, const glm::vec3& position, 
 void InstantiateScene(const Template& scene, Engine& engine) {
   Engine::BuildScope scope(engine);
   std::vector<SceneObject*> tops;
-  CopyBuilder builder(scene, engine, &tops);
+  CopyBuilder builder(scene, engine, &tops, nullptr);
   try {
     for (const TemplateNode& root : scene.Roots()) builder.Build(root, nullptr);
     builder.ApplyValues();

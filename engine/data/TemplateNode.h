@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data/ComponentValues.h"
+
 namespace engine {
 
 class FieldInfo;
@@ -14,16 +16,14 @@ class Template;
 class TypeInfo;
 
 // One scene object of a loaded template, checked and ready to copy. Field values stay as designer data, paired
-// with their field, and are read into each new copy.
+// with their field; once checked, a component's values are also decoded for copying (ComponentValues).
 struct TemplateNode {
-  struct FieldValue {
-    const FieldInfo* field;
-    nlohmann::json value;
-  };
+  using FieldValue = TemplateFieldValue;
   struct ComponentData {
     const TypeInfo* type;
     std::vector<FieldValue> fields;
     std::string where;  // "root.components[0]", for messages
+    ComponentValues values;
   };
   // New values for a component inside a nested template's copy.
   struct Override {

@@ -473,7 +473,7 @@ void TemplateParser::ParseComponent(const json& value, TemplateNode& node) {
     Report(where, fmt::format("'{}' is not a component type that can be created", typeName));
     return;
   }
-  TemplateNode::ComponentData component{type, {}, where};
+  TemplateNode::ComponentData component{type, {}, where, {}};
   ParseFields(value, *type, component.fields, where, "type");
   node.components.push_back(std::move(component));
 }
@@ -583,22 +583,24 @@ void TemplateParser::ReportValueProblems(const TypeInfo& type, const Object& obj
 
 void TemplateParser::CheckValues() {
   // Depth first, each object before its children, without recursion: checking a value may load another file.
-  std::vector<const TemplateNode*> stack;
+  std::vector<TemplateNode*> stack;
   for (auto it = out_.roots_.rbegin(); it != out_.roots_.rend(); ++it) stack.push_back(&*it);
   while (!stack.empty()) {
-    const TemplateNode& node = *stack.back();
+    TemplateNode& node = *stack.back();
     stack.pop_back();
     CheckNode(node);
     for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back(&*it);
   }
 }
 
-void TemplateParser::CheckNode(const TemplateNode& node) {
-  // Each component's values in a fresh instance, so its value checks see these values and the defaults only.
-  for (const auto& component : node.components) {
+void TemplateParser::CheckNode(TemplateNode& node) {
+  // Each component's values in a fresh instance, so its value checks see these values and the defaults only; the
+  // instance then keeps them for the copies.
+  for (auto& component : node.components) {
     std::unique_ptr<Object> made = component.type->Create();
     if (ReadFields(component.fields, *made, component.where)) {
       ReportValueProblems(*component.type, *made, component.where);
+      component.values.Prepare(std::move(made), component.fields);
     }
   }
   bool overridesRead = true;

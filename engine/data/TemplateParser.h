@@ -70,7 +70,7 @@ class TemplateParser {
                    const std::string& where, const char* reserved);
   void IndexNodes(const TemplateNode& node);
   void CheckValues();
-  void CheckNode(const TemplateNode& node);
+  void CheckNode(TemplateNode& node);
   void CheckOverrides(const TemplateNode& node);
   bool ReadFields(const std::vector<TemplateNode::FieldValue>& fields, Object& into, const std::string& where);
   void ReportValueProblems(const TypeInfo& type, const Object& object, const std::string& where);

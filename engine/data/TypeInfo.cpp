@@ -19,8 +19,16 @@ bool TypeInfo::DerivesFrom(const TypeInfo& other) const {
 }
 
 void TypeInfo::CheckValues(const Object& object, FieldProblems& problems) const {
-  if (base_) base_->CheckValues(object, problems);
-  if (check_) check_(object, problems);
+  if (IsInstance(object)) {
+    RunChecks(object, problems);
+  } else if (base_) {
+    base_->CheckValues(object, problems);  // the bases it does derive from
+  }
+}
+
+void TypeInfo::RunChecks(const Object& object, FieldProblems& problems) const {
+  if (base_) base_->RunChecks(object, problems);
+  if (check_) runCheck_(check_, object, problems);
 }
 
 void TypeInfo::RequireValidValues(const Component& component) const {

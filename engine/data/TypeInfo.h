@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +57,12 @@ class TypeInfo {
 
  private:
   TypeInfo() = default;
+  // The checks of this class and its bases on an object known to be an instance of it.
+  void RunChecks(const Object& object, FieldProblems& problems) const;
 
+  // The check registered for this class's own fields, and how to call it on an instance (switch-on steps run it
+  // for every collider, so it is a plain call without casts at run time).
+  using CheckFunction = void (*)();
   std::string name_;
   Category category_ = Category::Record;
   const TypeInfo* base_ = nullptr;
@@ -66,7 +70,8 @@ class TypeInfo {
   const std::type_info* cppType_ = nullptr;
   bool (*isInstance_)(const Object&) = nullptr;
   std::unique_ptr<Object> (*create_)() = nullptr;
-  std::function<void(const Object&, FieldProblems&)> check_;  // this class's own fields only
+  CheckFunction check_ = nullptr;
+  void (*runCheck_)(CheckFunction check, const Object& object, FieldProblems& problems) = nullptr;
 };
 
 namespace detail {
@@ -77,6 +82,10 @@ struct MemberAccess final : FieldInfo::Access {
     if constexpr (std::is_base_of_v<Object, T>) {
       if (T* self = dynamic_cast<T*>(&object)) return &(static_cast<C*>(self)->*member);
     }
+    return nullptr;
+  }
+  void* InObjectOfClass(Object& object) const override {
+    if constexpr (std::is_base_of_v<Object, T>) return &(static_cast<C*>(static_cast<T*>(&object))->*member);
     return nullptr;
   }
   void* InRecord(void* self) const override { return &(static_cast<C*>(static_cast<T*>(self))->*member); }
@@ -96,7 +105,9 @@ class TypeInfo::Builder {
       type_.category_ = IsDataAsset() ? Category::DataAsset : Category::Object;
     }
     if constexpr (std::is_base_of_v<Object, T>) {
-      type_.isInstance_ = [](const Object& object) { return dynamic_cast<const T*>(&object) != nullptr; };
+      type_.isInstance_ = [](const Object& object) {
+        return typeid(object) == typeid(T) || dynamic_cast<const T*>(&object) != nullptr;
+      };
       if constexpr (!std::is_abstract_v<T> && std::is_default_constructible_v<T>) {
         type_.create_ = []() -> std::unique_ptr<Object> { return std::make_unique<T>(); };
       }
@@ -125,8 +136,10 @@ class TypeInfo::Builder {
   // The check of this class's own values, run after its bases' checks. Report through problems.Check.
   Builder& Check(void (*check)(const T&, FieldProblems&)) {
     static_assert(std::is_base_of_v<Object, T>, "Check(): only engine objects have value checks");
-    type_.check_ = [check](const Object& object, FieldProblems& problems) {
-      if (const T* self = dynamic_cast<const T*>(&object)) check(*self, problems);
+    using Typed = void (*)(const T&, FieldProblems&);
+    type_.check_ = reinterpret_cast<CheckFunction>(check);
+    type_.runCheck_ = [](CheckFunction own, const Object& object, FieldProblems& problems) {
+      reinterpret_cast<Typed>(own)(static_cast<const T&>(object), problems);
     };
     return *this;
   }

@@ -29,6 +29,11 @@ struct ValueCodec {
   const std::type_info* type;
   std::string (*describe)();  // "a number", "a list, each a Vector3 [x, y, z]", for messages
   void (*read)(const nlohmann::json& value, void* out, DataReader& reader);
+  // Copies a value from one field of the type to another; nullptr for a type that cannot be copied.
+  void (*copy)(const void* from, void* to) = nullptr;
+  // A value may name other objects (references, or lists and records that may hold them): what it reads to
+  // depends on the copy being built, so it is read for each copy rather than copied. Records are not looked into.
+  bool mayHoldReferences = false;
   // References: whether an object may be the target, and the target's type name.
   bool (*accepts)(const Object* object) = nullptr;
   const char* targetName = nullptr;
@@ -74,6 +79,10 @@ const ValueCodec& CodecOf() {
                     [](const nlohmann::json& value, void* out, DataReader& reader) {
                       Traits::Read(value, *static_cast<V*>(out), reader);
                     }};
+    if constexpr (std::is_copy_assignable_v<V>) {
+      made.copy = [](const void* from, void* to) { *static_cast<V*>(to) = *static_cast<const V*>(from); };
+    }
+    if constexpr (requires { Traits::MayHoldReferences(); }) made.mayHoldReferences = Traits::MayHoldReferences();
     if constexpr (requires { Traits::Accepts(nullptr); }) {
       made.accepts = &Traits::Accepts;
       made.targetName = Traits::TargetName();
@@ -103,6 +112,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
 template <class V>
 struct FieldTraits<std::vector<V>> {
   static constexpr FieldKind kind = FieldKind::List;
+  static bool MayHoldReferences() { return CodecOf<V>().mayHoldReferences; }
   static std::string Describe() { return "a list, each " + CodecOf<V>().describe(); }
   static void Read(const nlohmann::json& value, std::vector<V>& out, DataReader& reader) {
     detail::CheckList(value, Describe(), 0);
@@ -115,6 +125,7 @@ struct FieldTraits<std::vector<V>> {
 template <class V, std::size_t N>
 struct FieldTraits<std::array<V, N>> {
   static constexpr FieldKind kind = FieldKind::List;
+  static bool MayHoldReferences() { return CodecOf<V>().mayHoldReferences; }
   static std::string Describe() { return "a list of " + std::to_string(N) + ", each " + CodecOf<V>().describe(); }
   static void Read(const nlohmann::json& value, std::array<V, N>& out, DataReader& reader) {
     detail::CheckList(value, Describe(), N);
@@ -129,6 +140,7 @@ template <class V>
 struct FieldTraits<V, std::enable_if_t<std::is_class_v<V> && !std::is_base_of_v<Object, V> &&
                                        std::is_same_v<decltype(V::StaticType()), const TypeInfo&>>> {
   static constexpr FieldKind kind = FieldKind::Record;
+  static bool MayHoldReferences() { return true; }
   static std::string Describe() { return RecordDescription(V::StaticType()); }
   static void Read(const nlohmann::json& value, V& out, DataReader& reader) {
     V read = out;
@@ -143,6 +155,7 @@ struct FieldTraits<Ref<U>> {
   static constexpr bool targetIsSceneObject = std::is_same_v<U, SceneObject>;
   static constexpr bool inScene = targetIsSceneObject || std::is_base_of_v<Component, U>;
   static constexpr FieldKind kind = inScene ? FieldKind::SceneRef : FieldKind::AssetRef;
+  static bool MayHoldReferences() { return true; }
   static std::string Describe() { return std::string("a reference to ") + TargetName(); }
   static bool Accepts(const Object* object) { return dynamic_cast<const U*>(object) != nullptr; }
   static const char* TargetName() {
