@@ -19,6 +19,8 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
+#include "game/racers/RegisterRacerTypes.h"
+#include "game/ui/RegisterUiTypes.h"
 
 namespace {
 
@@ -39,6 +41,8 @@ void RegisterTypes() {
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
+  game::RegisterRacerTypes(registry);
+  game::RegisterUiTypes(registry);
 }
 
 // --assets, else the folder installed beside the executable, else the source tree's.

@@ -12,6 +12,14 @@
 
 namespace game {
 
+const engine::TypeInfo& LevelSettings::SpecificSegmentTemplate::StaticType() {
+  static const engine::TypeInfo type = engine::TypeInfo::Builder<SpecificSegmentTemplate>("SpecificSegmentTemplate")
+                                           .Field("index", &SpecificSegmentTemplate::index)
+                                           .Field("template", &SpecificSegmentTemplate::template_)
+                                           .Build();
+  return type;
+}
+
 const engine::TypeInfo& LevelSettings::StaticType() {
   static const engine::TypeInfo type =
       engine::TypeInfo::Builder<LevelSettings>("LevelSettings")

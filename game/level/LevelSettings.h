@@ -6,7 +6,6 @@
 #include "engine/core/Ref.h"
 #include "engine/data/DataAsset.h"
 #include "engine/data/Template.h"
-#include "game/level/SpecificSegmentTemplate.h"
 #include "game/level/TutorialType.h"
 
 namespace game {
@@ -22,6 +21,14 @@ namespace game {
 // positions without a pinned template.
 class LevelSettings : public engine::DataAsset {
  public:
+  // A segment template pinned to one position of a level: {"index": 0, "template": {"asset": "segments/start.json"}}.
+  struct SpecificSegmentTemplate {
+    static const engine::TypeInfo& StaticType();
+
+    std::int32_t index = 0;                   // position in the level, from 0; unique within its list
+    engine::Ref<engine::Template> template_;  // "template" in designer data (a keyword here)
+  };
+
   static const engine::TypeInfo& StaticType();
 
   std::int32_t segmentsNumber = 0;                                 // segments per level of this kind

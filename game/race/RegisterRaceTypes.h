@@ -6,7 +6,7 @@ class TypeRegistry;
 
 namespace game {
 
-// The race flow's components: MainManager.
+// The race flow's components: MainManager, GameplayManager.
 void RegisterRaceTypes(engine::TypeRegistry& registry);
 
 }  // namespace game

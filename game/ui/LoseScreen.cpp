@@ -1,0 +1,13 @@
+#include "game/ui/LoseScreen.h"
+
+#include "engine/data/Reflection.h"
+
+namespace game {
+
+const engine::TypeInfo& LoseScreen::StaticType() {
+  static const engine::TypeInfo type =
+      engine::TypeInfo::Builder<LoseScreen>("LoseScreen").Base<ScreenController>().Build();
+  return type;
+}
+
+}  // namespace game

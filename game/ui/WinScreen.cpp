@@ -1,0 +1,13 @@
+#include "game/ui/WinScreen.h"
+
+#include "engine/data/Reflection.h"
+
+namespace game {
+
+const engine::TypeInfo& WinScreen::StaticType() {
+  static const engine::TypeInfo type =
+      engine::TypeInfo::Builder<WinScreen>("WinScreen").Base<ScreenController>().Build();
+  return type;
+}
+
+}  // namespace game

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "game/ui/ScreenController.h"
+
+namespace game {
+
+// The screen shown after a race the player won, with the continue button. Shown and hidden as every screen is.
+//
+//   {"type": "WinScreen"}
+class WinScreen : public ScreenController {
+ public:
+  static const engine::TypeInfo& StaticType();
+};
+
+}  // namespace game
