@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -92,9 +93,9 @@ std::string ChoiceProblem(const LevelSettings& level) {
 
 class LevelBuild {
  public:
-  LevelBuild(const std::string& label, std::int32_t level, engine::Engine& engine,
-             const LevelBuildCheck::Report& report, std::size_t& problems)
-      : label(label), level(level), engine(engine), report(report), problems(problems) {}
+  LevelBuild(std::string label, std::int32_t level, engine::Engine& engine, const LevelBuildCheck::Report& report,
+             std::size_t& problems)
+      : label(std::move(label)), level(level), engine(engine), report(report), problems(problems) {}
 
   void Run(const LevelSettings& settings) {
     if (std::string problem = ChoiceProblem(settings); !problem.empty()) return Tell(problem);
@@ -165,7 +166,7 @@ class LevelBuild {
     }
   }
 
-  const std::string& label;
+  std::string label;
   std::int32_t level;
   engine::Engine& engine;
   const LevelBuildCheck::Report& report;

@@ -29,6 +29,7 @@
 #include "game/race/MainManager.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/BotCharacter.h"
+#include "game/racers/Fuel.h"
 #include "game/racers/HumanCharacter.h"
 #include "game/racers/Jetpack.h"
 #include "game/racers/RegisterRacerTypes.h"
@@ -36,6 +37,7 @@
 #include "game/ui/RegisterUiTypes.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ReportCapture.h"
 
 namespace game {
 namespace {
@@ -68,6 +70,7 @@ class ShippedGameTest : public testing::Test {
     manager = GameplayManager::Instance().Get();
   }
   ~ShippedGameTest() override {
+    EXPECT_EQ(errors.lines, std::vector<std::string>{}) << "errors reported while the scene ran";
     Persistence::SetPreferenceStore(nullptr);
     Inventory::ClearAll();
   }
@@ -101,6 +104,7 @@ class ShippedGameTest : public testing::Test {
     return !racer.moving && std::abs(p.z - goal.z) < 2 && std::abs(p.y - goal.y) < 2;
   }
 
+  testsupport::ReportCapture errors;
   datatest::ScratchFolder scratch;
   engine::PreferenceStore store{scratch.Path() / "prefs.json"};
   engine::TypeRegistry registry;
@@ -179,6 +183,27 @@ TEST_P(ShippedSegmentTest, ThePlayerFollowingTheWaypointsWinsAndAComputerRacerRe
   EXPECT_GT(finish, 15);
   EXPECT_LT(finish, 40);
   EXPECT_TRUE(botAtGoal()) << "no computer racer reached the goal in " << kRaceLimit << " s";
+}
+
+// The gaps take fuel: with the segment's cans gone the player's racer, steered the same way, falls into the first
+// gap and loses the race.
+TEST_P(ShippedSegmentTest, WithoutTheCansThePlayerFallsIntoTheFirstGap) {
+  const int level = FindLevel(GetParam().from, GetParam().segment);
+  ASSERT_GE(level, 0) << "no level builds " << GetParam().segment;
+  std::vector<Fuel*> cans;
+  Segment().GetComponentsInChildren<Fuel>(cans);
+  ASSERT_FALSE(cans.empty());
+  for (Fuel* can : cans) engine.DestroyImmediate(can->GetSceneObject());
+  manager->StartGame();
+  const double start = engine.Time();
+  WaypointDrag finger(*manager, engine, GoalPosition());
+  while (engine.Time() - start < kRaceLimit && manager->Running()) {
+    finger.Steer();
+    engine.RunFrame(kStep);
+  }
+  EXPECT_FALSE(manager->Running());
+  EXPECT_EQ(MainManager::Instance()->CurrentLevel(), level) << "won without fuel";
+  EXPECT_LT(Where(*manager->player).z, 60) << "crossed the first gap without fuel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ShippedSegmentTest,
