@@ -79,6 +79,19 @@ constexpr const char* kNoGoal = R"({"type": "Template", "root": {"name": "NoGoal
     {"name": "Course", "components": [{"type": "Course"}], "children": [
       {"name": "W0", "components": [{"type": "Waypoint"}, {"type": "BoxCollider", "isTrigger": true}]}]}]}})";
 
+constexpr const char* kBareWaypoint = R"({"type": "Template", "root": {"name": "BareWaypoint", "children": [
+    {"name": "Course", "components": [{"type": "Course"}], "children": [
+      {"name": "W0", "components": [{"type": "Waypoint"}]}]},
+    {"name": "Goal", "components": [{"type": "Goal"}, {"type": "BoxCollider", "isTrigger": true}]}]}})";
+// A racer's pose naming a child it lacks: binding fails in the creation step of the copy.
+constexpr const char* kBadPose = R"({"type": "Template", "root": {"name": "BadPose", "children": [
+    {"name": "Course", "components": [{"type": "Course"}], "children": [
+      {"name": "W0", "components": [{"type": "Waypoint"}, {"type": "BoxCollider", "isTrigger": true}]}]},
+    {"name": "Goal", "components": [{"type": "Goal"}, {"type": "BoxCollider", "isTrigger": true}]},
+    {"name": "Racer", "components": [{"type": "AnimationStateMachine", "graph": {"asset": "graphs/pose.json"}}]}]}})";
+constexpr const char* kPoseGraph = R"({"type": "AnimationGraph", "states": [
+    {"name": "Idle", "active": [{"object": "Head", "value": true}]}]})";
+
 struct BrokenLevel {
   const char* label;
   const char* level;     // levels/broken.json, used by the second entry (start level 5) of the game settings
@@ -93,6 +106,9 @@ TEST_P(LevelBuildCheckBrokenTest, ReportsTheSettingsFileAndTheLevelNumber) {
   folder.Write("segments/no-course.json", kNoCourse);
   folder.Write("segments/no-waypoints.json", kNoWaypoints);
   folder.Write("segments/no-goal.json", kNoGoal);
+  folder.Write("segments/bare-waypoint.json", kBareWaypoint);
+  folder.Write("segments/bad-pose.json", kBadPose);
+  folder.Write("graphs/pose.json", kPoseGraph);
   folder.Write(
       "levels/fine.json",
       R"({"type": "LevelSettings", "segmentsNumber": 1, "segmentsTemplates": [{"asset": "segments/good.json"}]})");
@@ -142,6 +158,17 @@ INSTANTIATE_TEST_SUITE_P(
                         {"index": 1, "template": {"asset": "segments/no-goal.json"}}]})",
                     "LevelBuildCheck::Check(): levels/broken.json: level 5: segment 1 (segments/no-goal.json) has "
                     "no goal"},
+        BrokenLevel{"waypoint_without_collider",
+                    R"({"type": "LevelSettings", "segmentsNumber": 1, "segmentsTemplates": [
+                        {"asset": "segments/bare-waypoint.json"}]})",
+                    "LevelBuildCheck::Check(): levels/broken.json: level 5: the first segment "
+                    "(segments/bare-waypoint.json): waypoint 'W0' has no collider"},
+        BrokenLevel{"error_while_copying",
+                    R"({"type": "LevelSettings", "segmentsNumber": 1, "segmentsTemplates": [
+                        {"asset": "segments/bad-pose.json"}]})",
+                    "LevelBuildCheck::Check(): levels/broken.json: level 5: building the segments: Racer "
+                    "(AnimationStateMachine): AnimationStateMachine::Bind(): Racer (AnimationStateMachine): "
+                    "graphs/pose.json: states[0].active[0].object: no child 'Head' below Racer"},
         BrokenLevel{"negative_segments_number", R"({"type": "LevelSettings", "segmentsNumber": -1})",
                     "LevelBuildCheck::Check(): levels/broken.json: level 5: segmentsNumber is -1; it cannot be "
                     "negative"}),
