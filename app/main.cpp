@@ -18,6 +18,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
+#include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/RegisterRacerTypes.h"
@@ -96,14 +97,21 @@ int Validate(const Options& options) {
   const fs::path folder = AssetsFolder(options);
   if (!CheckAssetsFolder(folder)) return 1;
   engine::AssetDatabase assets(folder);
-  const auto result = engine::AssetValidator::ValidateAll(
-      assets, [](const std::string& problem) { fmt::print(stderr, "{}\n", problem); });
+  const auto print = [](const std::string& problem) { fmt::print(stderr, "{}\n", problem); };
+  const auto result = engine::AssetValidator::ValidateAll(assets, print);
+  // Then the level of every kind is built once, as a reset builds it.
+  const game::LevelBuildCheck::Result levels = game::LevelBuildCheck::CheckAll(assets, print);
   if (result.problems > 0) {
     fmt::print("jetstack validate: {} problem(s) in {} of {} file(s) under {}\n", result.problems, result.badFiles,
                result.files, folder.string());
-    return 1;
   }
-  fmt::print("jetstack validate: {} file(s) under {} are valid\n", result.files, folder.string());
+  if (levels.problems > 0) {
+    fmt::print("jetstack validate: {} problem(s) building the {} level kind(s) under {}\n", levels.problems,
+               levels.levels, folder.string());
+  }
+  if (result.problems > 0 || levels.problems > 0) return 1;
+  fmt::print("jetstack validate: {} file(s) under {} are valid; the {} level kind(s) build\n", result.files,
+             folder.string(), levels.levels);
   return 0;
 }
 
