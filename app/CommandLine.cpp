@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <system_error>
 
 #include "engine/core/Version.h"
@@ -44,16 +45,28 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
   addPrefs(app);
   CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
   addAssets(*validate);
+  // "--races: 2.5: not a whole number from 1 to 1000000000" in the usage error.
+  const auto wholeNumber = [](long long lowest, long long highest) {
+    return CLI::Validator(
+        [lowest, highest](std::string& text) {
+          long long value = 0;
+          const char* end = text.data() + text.size();
+          const auto [stop, error] = std::from_chars(text.data(), end, value);
+          if (error == std::errc() && stop == end && value >= lowest && value <= highest) return std::string();
+          return fmt::format("{}: not a whole number from {} to {}", text, lowest, highest);
+        },
+        fmt::format("{} to {}", lowest, highest));
+  };
   CLI::App* race = app.add_subcommand("race", "Run whole races headless on the game scene and print their results");
   addAssets(*race);
   addPrefs(*race);
   // forceLevel is the index + 1, an int32: the last index is one below its largest value.
   race->add_option("--level", options.level, "Level index to play, from 0 (default: the saved level)")
       ->type_name("N")
-      ->check(CLI::Range(0, 2147483646));
+      ->check(wholeNumber(0, 2147483646));
   race->add_option("--races", options.races, "Races to run (default: 1)")
       ->type_name("K")
-      ->check(CLI::Range(1, 1000000000));
+      ->check(wholeNumber(1, 1000000000));
   race->add_flag("--autopilot", options.autopilot, "Steer the player's racer (without it the player gives no input)");
   race->add_flag("--json", options.json, "Print one JSON object per race instead of lines and a summary");
 
