@@ -6,13 +6,17 @@
 #include "engine/data/PreferenceStore.h"
 #include "game/data/Inventory.h"
 #include "game/data/Persistence.h"
+#include "game/race/Autopilot.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
 #include "game/race/MainManager.h"
 #include "game/race/RaceRunner.h"
 #include "game/race/RaceStateHash.h"
+#include "game/ui/MainScreen.h"
+#include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace game {
 namespace {
@@ -112,6 +116,27 @@ TEST_F(RaceRunnerTest, TheAutopilotsRaceOfLevelZeroEndsInThePinnedState) {
   EXPECT_EQ(RaceStateHash::Hex(first.stateHash), kGoldenHash);
   EXPECT_EQ(RaceStateHash::Hex(second.stateHash), kGoldenHash);
   EXPECT_EQ(first.seconds, second.seconds);
+}
+
+// The steering runs before every frame of a race: it may not allocate, whatever the race allocates itself.
+TEST_F(RaceRunnerTest, TheAutopilotsStepsAllocateNothing) {
+  engine::AssetDatabase assets(folder.Path(), registry);
+  HeadlessGame game(assets, store, 0);
+  GameplayManager& manager = game.Gameplay();
+  UIManager::Instance()->mainScreen->OnStartButtonClicked();
+  Autopilot autopilot(manager);
+  autopilot.Begin();
+  std::size_t allocations = 0;
+  int frames = 0;
+  while (manager.Running() && frames < 3000) {
+    const testsupport::AllocationScope scope;
+    autopilot.Step();
+    allocations += scope.Count();
+    game.Engine().RunFrame(game.Engine().FixedDeltaTime());
+    ++frames;
+  }
+  EXPECT_FALSE(manager.Running()) << "the race did not end";
+  EXPECT_EQ(allocations, 0u) << "over " << frames << " frames";
 }
 
 TEST_F(RaceRunnerTest, ASceneWithoutTheManagersIsRefusedByName) {
