@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/RaceCommand.h"
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Version.h"
@@ -114,6 +115,18 @@ int Validate(const Options& options) {
   return 0;
 }
 
+int Race(const Options& options) {
+  RaceCommand::Settings settings;
+  settings.assets = AssetsFolder(options);
+  if (!CheckAssetsFolder(settings.assets)) return 1;
+  settings.preferences = PreferenceFile(options);
+  settings.level = options.level;
+  settings.races = options.races;
+  settings.autopilot = options.autopilot;
+  settings.json = options.json;
+  return RaceCommand::Run(settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
   try {
     RegisterTypes();
     if (options->command == CommandLine::Command::Validate) return Validate(*options);
+    if (options->command == CommandLine::Command::Race) return Race(*options);
     return RunGame(*options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jetstack: {}\n", e.what());
