@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <ostream>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
@@ -28,6 +29,7 @@ struct Layout {
   glm::vec2 size;        // canvas units
   glm::vec2 bottomLeft;  // screen pixels
 };
+void PrintTo(const Layout& c, std::ostream* out) { *out << c.name; }
 
 // On a 400 x 800 canvas at scale 1: canvas units are pixels, from the bottom-left.
 class RectTransformLayoutTest : public ::testing::TestWithParam<Layout> {
@@ -80,6 +82,7 @@ struct ScreenPoint {
   glm::vec2 local;
   bool inside;
 };
+void PrintTo(const ScreenPoint& c, std::ostream* out) { *out << c.name; }
 
 // A 100 x 50 element centred at (200, 400) on the 400 x 800 canvas, scaled and turned about its pivot.
 class RectTransformScreenPointTest : public ::testing::TestWithParam<ScreenPoint> {
