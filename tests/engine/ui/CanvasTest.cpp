@@ -90,6 +90,18 @@ TEST(CanvasTest, FollowsTheScreenAtTheInputPhaseAndSortsByOrder) {
   EXPECT_EQ(order.size(), 2u);
 }
 
+TEST(CanvasTest, ACanvasInsideAnotherIsPartOfIt) {
+  Engine engine;
+  Canvas& outer = uitest::MakeCanvas(engine, 800, 1600);
+  outer.SetReferenceResolution({400, 800});
+  SceneObject& panel = uitest::MakeElement(engine, outer, "panel", uitest::Box({100, 100}, {50, 50}), false);
+  panel.AddComponent<Canvas>();
+  ASSERT_EQ(engine.GetSystem<CanvasList>().InDrawOrder().size(), 1u);
+  EXPECT_FALSE(panel.GetComponent<Canvas>()->IsRootCanvas());
+  EXPECT_EQ(panel.GetTransform().LocalScale(), glm::vec3(1));
+  EXPECT_EQ(panel.GetTransform().Position(), glm::vec3(200, 200, 0)) << "placed by the outer canvas at scale 2";
+}
+
 TEST(CanvasTest, ReportsBadSettingsAndAMissingRectangle) {
   Engine engine;
   testsupport::ReportCapture reports;

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/MathUtils.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "tests/engine/ui/UiScene.h"
@@ -145,6 +146,37 @@ TEST(RectTransformTest, ChildrenKeepTheirAnchoredPositionsAsTheirParentsChange) 
   ExpectNear(position(badge), {590, 190}, "moved badge after its panel shrank by 10 a side");
   ExpectNear(glm::vec2(badge.GetTransform().Position()), glm::vec2(dot.GetTransform().Position()) + glm::vec2(50),
              "dot still centred");
+}
+
+// An element standing in the world at the origin, facing a camera 10 units in front of it; the 200 x 100 screen
+// sees x = +-20 and y = +-10 at that distance with a vertical view of 90 degrees.
+TEST(RectTransformTest, ConvertsScreenPointsSeenThroughACamera) {
+  Engine engine;
+  engine.GetSystem<Screen>().SetSize(200, 100);
+  SceneObject& element = engine.CreateObject("sign");
+  RectTransform& rect = element.AddComponent<RectTransform>();
+  rect.SetSizeDelta({16, 8});  // 32 x 16 world units at scale 2
+  element.GetTransform().SetLocalScale({2, 2, 2});
+  SceneObject& view = engine.CreateObject("camera");
+  view.GetTransform().SetPosition({0, 0, -10});
+  Camera& camera = view.AddComponent<Camera>();
+  camera.SetFieldOfView(90);
+
+  glm::vec2 local(-999.0f);
+  ASSERT_TRUE(rect.ScreenPointToLocal({100, 50}, &camera, local));
+  ExpectNear(local, {0, 0}, "centre");
+  ASSERT_TRUE(rect.ScreenPointToLocal({200, 75}, &camera, local));
+  ExpectNear(local, {10, 2.5f}, "towards the top-right, halved by the element's scale");
+  EXPECT_TRUE(rect.ContainsScreenPoint({170, 55}, &camera));   // local (7, 0.5)
+  EXPECT_FALSE(rect.ContainsScreenPoint({190, 65}, &camera));  // local (9, 1.5)
+  EXPECT_FALSE(rect.ContainsScreenPoint({170, 55}, nullptr)) << "without a camera the point is taken as pixels";
+  EXPECT_TRUE(rect.ContainsScreenPoint({10, 4}, nullptr));
+
+  // Turned away, the camera's rays meet the element's plane behind it: no point.
+  view.GetTransform().SetEulerAngles({0, 180, 0});
+  local = glm::vec2(-999.0f);
+  EXPECT_FALSE(rect.ScreenPointToLocal({100, 50}, &camera, local));
+  EXPECT_EQ(local, glm::vec2(-999.0f));
 }
 
 TEST(RectTransformTest, RefusesAnchorsThatCrossAndValuesThatAreNotFinite) {
