@@ -33,14 +33,14 @@ std::string MatchProblem(float match) {
 void CheckCanvasValues(const Canvas& canvas, FieldProblems& problems) {
   problems.Check("referenceResolution", "Canvas::SetReferenceResolution()",
                  ResolutionProblem(canvas.referenceResolution_));
-  problems.Check("matchWidthOrHeight", "Canvas::SetMatchWidthOrHeight()", MatchProblem(canvas.matchWidthOrHeight_));
+  problems.Check("match", "Canvas::SetMatch()", MatchProblem(canvas.match_));
 }
 
 const TypeInfo& Canvas::StaticType() {
   static const TypeInfo type = TypeInfo::Builder<Canvas>("Canvas")
                                    .Field("referenceResolution", &Canvas::referenceResolution_)
-                                   .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight_)
-                                   .Field("sortingOrder", &Canvas::sortingOrder_)
+                                   .Field("match", &Canvas::match_)
+                                   .Field("drawOrder", &Canvas::drawOrder_)
                                    .Check(&CheckCanvasValues)
                                    .Build();
   return type;
@@ -77,16 +77,16 @@ void Canvas::SetReferenceResolution(const glm::vec2& resolution) {
   if (listed_) Refresh();
 }
 
-void Canvas::SetMatchWidthOrHeight(float match) {
+void Canvas::SetMatch(float match) {
   if (std::string problem = MatchProblem(match); !problem.empty()) {
-    throw InvalidOperationError(fmt::format("Canvas::SetMatchWidthOrHeight(): {}: {}", OwnerDescription(), problem));
+    throw InvalidOperationError(fmt::format("Canvas::SetMatch(): {}: {}", OwnerDescription(), problem));
   }
-  matchWidthOrHeight_ = match;
+  match_ = match;
   if (listed_) Refresh();
 }
 
-void Canvas::SetSortingOrder(int order) {
-  sortingOrder_ = order;
+void Canvas::SetDrawOrder(int order) {
+  drawOrder_ = order;
   if (listed_) GetEngine().GetSystem<CanvasList>().Resort(*this);
 }
 
@@ -94,7 +94,7 @@ float Canvas::ScaleFactor() const {
   const Screen& screen = GetEngine().GetSystem<Screen>();
   const float logWidth = std::log2(static_cast<float>(screen.Width()) / referenceResolution_.x);
   const float logHeight = std::log2(static_cast<float>(screen.Height()) / referenceResolution_.y);
-  return std::exp2(logWidth + (logHeight - logWidth) * matchWidthOrHeight_);
+  return std::exp2(logWidth + (logHeight - logWidth) * match_);
 }
 
 void Canvas::Refresh() {
@@ -113,7 +113,7 @@ void Canvas::Refresh() {
   transform.SetPosition({0.0f, 0.0f, 0.0f});
   const engine::Rect before = rect->LocalRect();
   rect->anchorMin_ = rect->anchorMax_ = rect->pivot_ = glm::vec2(0.0f);
-  rect->sizeDelta_ = glm::vec2(static_cast<float>(screen.Width()), static_cast<float>(screen.Height())) / scale;
+  rect->sizeOffset_ = glm::vec2(static_cast<float>(screen.Width()), static_cast<float>(screen.Height())) / scale;
   const engine::Rect after = rect->LocalRect();
   if (after != before) rect->ChildrenFollow(before, after);
 }

@@ -17,7 +17,7 @@ class TypeInfo;
 //
 //   ScaleFactor() = 2 ^ ((1 - match) * log2(width / referenceWidth) + match * log2(height / referenceHeight))
 //
-// with match = matchWidthOrHeight: 0 keeps the reference width across the screen (portrait phones of any
+// with `match` from 0 to 1: 0 keeps the reference width across the screen (portrait phones of any
 // height), 1 the reference height, values between blend the two on a log scale so that halving one side and
 // doubling the other cancel out. Its rectangle is then the screen size divided by the scale factor, with the
 // origin at the screen's bottom-left: the canvas's local units are canvas units, its world units screen pixels.
@@ -26,8 +26,8 @@ class TypeInfo;
 // at the Input phase of every frame, and on Refresh(); its rectangle's children follow. A canvas inside another
 // canvas's tree is part of that one: it neither scales nor sorts on its own.
 //
-// Designer data: {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0,
-// "sortingOrder": 0}.
+// Designer data: {"type": "Canvas", "referenceResolution": [1080, 1920], "match": 0,
+// "drawOrder": 0}.
 class Canvas : public Component {
  public:
   static const TypeInfo& StaticType();
@@ -38,12 +38,12 @@ class Canvas : public Component {
   glm::vec2 ReferenceResolution() const { return referenceResolution_; }
   void SetReferenceResolution(const glm::vec2& resolution);
   // 0 (match the width) to 1 (match the height); default 0.
-  float MatchWidthOrHeight() const { return matchWidthOrHeight_; }
-  void SetMatchWidthOrHeight(float match);
+  float Match() const { return match_; }
+  void SetMatch(float match);
   // Canvases draw and take pointers in this order, the higher on top; equal orders by when they were switched on,
   // the later on top (default 0).
-  int SortingOrder() const { return sortingOrder_; }
-  void SetSortingOrder(int order);
+  int DrawOrder() const { return drawOrder_; }
+  void SetDrawOrder(int order);
 
   // Screen pixels per canvas unit for the Screen's present size (the renderer scales by it).
   float ScaleFactor() const;
@@ -65,12 +65,12 @@ class Canvas : public Component {
   void OnDisable() override;
 
   glm::vec2 referenceResolution_{1080.0f, 1920.0f};
-  float matchWidthOrHeight_ = 0.0f;
-  int sortingOrder_ = 0;
+  float match_ = 0.0f;
+  int drawOrder_ = 0;
 
   bool root_ = false;
   bool listed_ = false;          // in the engine's CanvasList
-  std::uint64_t enableSeq_ = 0;  // when it was last switched on, for equal sorting orders
+  std::uint64_t enableSeq_ = 0;  // when it was last switched on, for equal draw orders
   // What the last Refresh() took in; a width of 0 means never.
   int appliedWidth_ = 0, appliedHeight_ = 0;
   float appliedScale_ = 0.0f;

@@ -36,8 +36,8 @@ void CanvasList::Resort(Canvas& canvas) {
 
 void CanvasList::Insert(Canvas& canvas) {
   const auto below = [&](const Canvas* other) {
-    return other->sortingOrder_ < canvas.sortingOrder_ ||
-           (other->sortingOrder_ == canvas.sortingOrder_ && other->enableSeq_ < canvas.enableSeq_);
+    return other->drawOrder_ < canvas.drawOrder_ ||
+           (other->drawOrder_ == canvas.drawOrder_ && other->enableSeq_ < canvas.enableSeq_);
   };
   const auto place = std::find_if_not(canvases_.begin(), canvases_.end(), below);
   canvases_.insert(place, &canvas);

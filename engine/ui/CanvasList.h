@@ -18,16 +18,16 @@ class CanvasList final : public EngineSystem {
   explicit CanvasList(Engine& engine);
   ~CanvasList() override;
 
-  // Bottom first, topmost last: by sorting order, then by when each was switched on.
+  // Bottom first, topmost last: by draw order, then by when each was switched on.
   const std::vector<Canvas*>& InDrawOrder() const { return canvases_; }
   void RefreshAll();
 
  private:
   friend class Canvas;
-  // Takes a canvas switched on now, topmost among its sorting order.
+  // Takes a canvas switched on now, topmost among its draw order.
   void Add(Canvas& canvas);
   void Remove(Canvas& canvas);
-  // Puts a listed canvas back in place after its sorting order changed.
+  // Puts a listed canvas back in place after its draw order changed.
   void Resort(Canvas& canvas);
   void Insert(Canvas& canvas);
 

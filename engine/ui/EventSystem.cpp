@@ -216,7 +216,7 @@ void EventSystem::SetFocusedField(InputField* field) {
   if (previous == field && field) return;
   focused_.Reset();
   if (previous) {
-    Guarded(*previous, [&] { previous->onEndEdit.Invoke(previous->GetText()); });
+    Guarded(*previous, [&] { previous->onEditEnded.Invoke(previous->GetText()); });
   }
   if (field && field->IsInteractable()) focused_ = Ref<InputField>(field);
 }

@@ -17,8 +17,8 @@ class Transform;
 
 // Delivers pointers (the mouse and touches) and typed text to the UI elements of the engine's canvases. The
 // platform calls it during the Input phase of a frame with screen pixels (origin bottom-left); tests and tools
-// may call it at any time outside a step. Each call dispatches at once. Made on first use per engine; main thread
-// only.
+// may call it at any time. Each call dispatches at once, after the canvases have taken in the Screen's present
+// size. Made on first use per engine; main thread only.
 //
 // Rules:
 // - Hits: an element is hit where a raycast-target Graphic (Image, Text) that is active and enabled covers the
@@ -64,7 +64,7 @@ class EventSystem final : public EngineSystem {
 
   // Text input: the focused field, which gets typed text.
   InputField* FocusedField() const { return focused_.Get(); }
-  // Ends the edit of the field that had the focus (its onEndEdit) and focuses `field`, if it is interactable;
+  // Ends the edit of the field that had the focus (its onEditEnded) and focuses `field`, if it is interactable;
   // nullptr only ends the edit.
   void SetFocusedField(InputField* field);
   // UTF-8 typed by the player, added to the end of the focused field while it is interactable.

@@ -98,16 +98,16 @@ const TypeInfo& InputField::StaticType() {
 
 void InputField::OnEnable() {
   StaticType().RequireValidValues(*this);
-  SetTextWithoutNotify(std::string(text_));  // designer text gets the same rules
+  SetTextQuietly(std::string(text_));  // designer text gets the same rules
 }
 
 void InputField::SetText(std::string_view text) {
   const std::string before = text_;
-  SetTextWithoutNotify(text);
+  SetTextQuietly(text);
   if (text_ != before) onValueChanged.Invoke(text_);
 }
 
-void InputField::SetTextWithoutNotify(std::string_view text) {
+void InputField::SetTextQuietly(std::string_view text) {
   std::string kept;
   AppendKept(kept, text, characterLimit_);
   text_ = std::move(kept);
@@ -118,7 +118,7 @@ void InputField::SetCharacterLimit(int limit) {
     throw InvalidOperationError(fmt::format("InputField::SetCharacterLimit(): {}: {}", OwnerDescription(), problem));
   }
   characterLimit_ = limit;
-  SetTextWithoutNotify(std::string(text_));
+  SetTextQuietly(std::string(text_));
 }
 
 bool InputField::IsFocused() const {

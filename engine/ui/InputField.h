@@ -14,7 +14,7 @@ class TypeInfo;
 
 // One line of editable text. A click on it, while interactable, gives it the EventSystem's focus; typed text then
 // goes to its end (EventSystem::TextInput, DeleteBackward) until the edit ends: a press anywhere else, Submit, or
-// another field taking the focus (each raises onEndEdit), or the field being switched off or destroyed (quietly).
+// another field taking the focus (each raises onEditEnded), or the field being switched off or destroyed (quietly).
 // The text is UTF-8; it keeps only valid, printable characters (no line breaks: one line), at most
 // characterLimit of them.
 //
@@ -26,12 +26,13 @@ class InputField : public Widget, public PointerClickHandler {
   // Raised with the new text by every change through typing or SetText; not stored.
   Event<const std::string&> onValueChanged;
   // Raised with the text when an edit ends; not stored.
-  Event<const std::string&> onEndEdit;
+  Event<const std::string&> onEditEnded;
 
   const std::string& GetText() const { return text_; }
   // Keeps what the field can hold (see above); raises onValueChanged when the text changes.
   void SetText(std::string_view text);
-  void SetTextWithoutNotify(std::string_view text);
+  // The same without raising onValueChanged.
+  void SetTextQuietly(std::string_view text);
   // Characters (code points) the text may hold, >= 0, 0 for any number (default 0); InvalidOperationError below
   // 0. A shorter limit cuts the text, quietly.
   int CharacterLimit() const { return characterLimit_; }

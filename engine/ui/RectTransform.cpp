@@ -32,9 +32,8 @@ std::string FiniteProblem(const glm::vec2& v, const char* what) {
 void CheckRectValues(const RectTransform& rect, FieldProblems& problems) {
   problems.Check("anchorMax", "RectTransform::SetAnchors()", AnchorsProblem(rect.AnchorMin(), rect.AnchorMax()));
   problems.Check("pivot", "RectTransform::SetPivot()", FiniteProblem(rect.Pivot(), "pivot"));
-  problems.Check("sizeDelta", "RectTransform::SetSizeDelta()", FiniteProblem(rect.SizeDelta(), "size"));
-  problems.Check("anchoredPosition", "RectTransform::SetAnchoredPosition()",
-                 FiniteProblem(rect.anchoredPosition_, "position"));
+  problems.Check("sizeOffset", "RectTransform::SetSizeOffset()", FiniteProblem(rect.SizeOffset(), "size"));
+  problems.Check("anchorOffset", "RectTransform::SetAnchorOffset()", FiniteProblem(rect.anchorOffset_, "position"));
 }
 
 namespace {
@@ -50,8 +49,8 @@ const TypeInfo& RectTransform::StaticType() {
                                    .Field("anchorMin", &RectTransform::anchorMin_)
                                    .Field("anchorMax", &RectTransform::anchorMax_)
                                    .Field("pivot", &RectTransform::pivot_)
-                                   .Field("sizeDelta", &RectTransform::sizeDelta_)
-                                   .Field("anchoredPosition", &RectTransform::anchoredPosition_)
+                                   .Field("sizeOffset", &RectTransform::sizeOffset_)
+                                   .Field("anchorOffset", &RectTransform::anchorOffset_)
                                    .Check(&CheckRectValues)
                                    .Build();
   return type;
@@ -60,7 +59,7 @@ const TypeInfo& RectTransform::StaticType() {
 RectTransform::RectTransform() = default;
 RectTransform::~RectTransform() = default;
 
-void RectTransform::OnCreate() { SetAnchoredPosition(anchoredPosition_); }
+void RectTransform::OnCreate() { SetAnchorOffset(anchorOffset_); }
 
 void RectTransform::OnEnable() { StaticType().RequireValidValues(*this); }
 
@@ -70,7 +69,7 @@ Rect RectTransform::ParentRect() const {
 }
 
 Rect RectTransform::LocalRectIn(const Rect& parentRect) const {
-  const glm::vec2 size = parentRect.Size() * (anchorMax_ - anchorMin_) + sizeDelta_;
+  const glm::vec2 size = parentRect.Size() * (anchorMax_ - anchorMin_) + sizeOffset_;
   return Rect{-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }
 
@@ -82,13 +81,13 @@ glm::vec2 RectTransform::Size() const { return LocalRect().Size(); }
 
 Rect RectTransform::LocalRect() const { return LocalRectIn(ParentRect()); }
 
-glm::vec2 RectTransform::AnchoredPosition() const {
+glm::vec2 RectTransform::AnchorOffset() const {
   return glm::vec2(GetTransform().LocalPosition()) - AnchorPointIn(ParentRect());
 }
 
-void RectTransform::SetAnchoredPosition(const glm::vec2& position) {
+void RectTransform::SetAnchorOffset(const glm::vec2& position) {
   if (!Finite(position)) {
-    throw InvalidOperationError(fmt::format("RectTransform::SetAnchoredPosition(): {}: {}", OwnerDescription(),
+    throw InvalidOperationError(fmt::format("RectTransform::SetAnchorOffset(): {}: {}", OwnerDescription(),
                                             FiniteProblem(position, "position")));
   }
   Transform& transform = GetTransform();
@@ -143,15 +142,15 @@ void RectTransform::SetPivot(const glm::vec2& pivot) {
   ChangeGeometry([&] { pivot_ = pivot; });
 }
 
-void RectTransform::SetSizeDelta(const glm::vec2& sizeDelta) {
-  if (std::string problem = FiniteProblem(sizeDelta, "size"); !problem.empty()) {
-    throw InvalidOperationError(fmt::format("RectTransform::SetSizeDelta(): {}: {}", OwnerDescription(), problem));
+void RectTransform::SetSizeOffset(const glm::vec2& sizeOffset) {
+  if (std::string problem = FiniteProblem(sizeOffset, "size"); !problem.empty()) {
+    throw InvalidOperationError(fmt::format("RectTransform::SetSizeOffset(): {}: {}", OwnerDescription(), problem));
   }
-  ChangeGeometry([&] { sizeDelta_ = sizeDelta; });
+  ChangeGeometry([&] { sizeOffset_ = sizeOffset; });
 }
 
 void RectTransform::SetSize(const glm::vec2& size) {
-  SetSizeDelta(size - ParentRect().Size() * (anchorMax_ - anchorMin_));
+  SetSizeOffset(size - ParentRect().Size() * (anchorMax_ - anchorMin_));
 }
 
 std::array<glm::vec3, 4> RectTransform::WorldCorners() const {

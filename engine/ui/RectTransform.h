@@ -19,17 +19,17 @@ class TypeInfo;
 // - anchorMin, anchorMax: fractions (0 to 1) of the parent's rectangle where the element's corners are tied; equal
 //   anchors tie a point, different ones stretch the element with its parent.
 // - pivot: fractions (0 to 1) of the element's own size; the object's position is the pivot's.
-// - sizeDelta: the size beyond the distance between the anchors (the size itself for tied anchors).
-// - anchoredPosition: where the pivot sits from the anchor point (the anchors' span at the pivot's fractions).
+// - sizeOffset: the size beyond the distance between the anchors (the size itself for tied anchors).
+// - anchorOffset: where the pivot sits from the anchor point (the anchors' span at the pivot's fractions).
 //
-// The object's transform holds the position: its local x and y are the anchor point plus anchoredPosition, so
-// moving the transform (Transform::SetPosition) moves the element, and AnchoredPosition() reads it back. When
+// The object's transform holds the position: its local x and y are the anchor point plus anchorOffset, so
+// moving the transform (Transform::SetPosition) moves the element, and AnchorOffset() reads it back. When
 // this element's geometry changes (anchors, pivot, size, or its parent's rectangle), each child keeps its
-// anchored position and follows. The element is placed from anchoredPosition when it is made; z, rotation and
+// anchor offset and follows. The element is placed from anchorOffset when it is made; z, rotation and
 // scale stay the transform's own. A parent without a RectTransform counts as a rectangle of size 0 at its origin.
 //
 // Designer data: {"type": "RectTransform", "anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],
-// "sizeDelta": [100, 100], "anchoredPosition": [0, 0]}. Anchors and the pivot are checked when it is switched on.
+// "sizeOffset": [100, 100], "anchorOffset": [0, 0]}. Anchors and the pivot are checked when it is switched on.
 class RectTransform : public Component {
  public:
   static const TypeInfo& StaticType();
@@ -42,17 +42,17 @@ class RectTransform : public Component {
   void SetAnchors(const glm::vec2& anchorMin, const glm::vec2& anchorMax);
   glm::vec2 Pivot() const { return pivot_; }
   void SetPivot(const glm::vec2& pivot);  // finite, else InvalidOperationError
-  glm::vec2 SizeDelta() const { return sizeDelta_; }
-  void SetSizeDelta(const glm::vec2& sizeDelta);  // finite, else InvalidOperationError
-  // The element's size in its parent's units: the parent's size times the anchors' span, plus sizeDelta.
+  glm::vec2 SizeOffset() const { return sizeOffset_; }
+  void SetSizeOffset(const glm::vec2& sizeOffset);  // finite, else InvalidOperationError
+  // The element's size in its parent's units: the parent's size times the anchors' span, plus sizeOffset.
   glm::vec2 Size() const;
-  // Sets sizeDelta so that Size() is `size`.
+  // Sets sizeOffset so that Size() is `size`.
   void SetSize(const glm::vec2& size);
 
   // The pivot's offset from the anchor point, from the transform's local position.
-  glm::vec2 AnchoredPosition() const;
+  glm::vec2 AnchorOffset() const;
   // Moves the transform's local x and y; z stays.
-  void SetAnchoredPosition(const glm::vec2& position);
+  void SetAnchorOffset(const glm::vec2& position);
 
   // The element's rectangle in its own local units, relative to its pivot: from -pivot * size, Size() big.
   Rect LocalRect() const;
@@ -71,7 +71,7 @@ class RectTransform : public Component {
   friend class Canvas;
   friend void CheckRectValues(const RectTransform& rect, FieldProblems& problems);
 
-  // Places the object from anchoredPosition_, the designer's value.
+  // Places the object from anchorOffset_, the designer's value.
   void OnCreate() override;
   void OnEnable() override;
 
@@ -79,10 +79,10 @@ class RectTransform : public Component {
   Rect ParentRect() const;
   Rect LocalRectIn(const Rect& parentRect) const;
   glm::vec2 AnchorPointIn(const Rect& parentRect) const;
-  // Changes this element's own geometry keeping its anchored position; the children follow.
+  // Changes this element's own geometry keeping its anchor offset; the children follow.
   template <class F>
   void ChangeGeometry(F&& change);
-  // The parent's rectangle went from `before` to `after`: keep the anchored position, pass it on if this
+  // The parent's rectangle went from `before` to `after`: keep the anchor offset, pass it on if this
   // element's own rectangle changed too.
   void ParentRectChanged(const Rect& before, const Rect& after);
   void ChildrenFollow(const Rect& before, const Rect& after);
@@ -90,8 +90,8 @@ class RectTransform : public Component {
   glm::vec2 anchorMin_{0.5f};
   glm::vec2 anchorMax_{0.5f};
   glm::vec2 pivot_{0.5f};
-  glm::vec2 sizeDelta_{100.0f};
-  glm::vec2 anchoredPosition_{0.0f};  // the designer's placement, applied when made
+  glm::vec2 sizeOffset_{100.0f};
+  glm::vec2 anchorOffset_{0.0f};  // the designer's placement, applied when made
 };
 
 }  // namespace engine

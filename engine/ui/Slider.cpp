@@ -66,11 +66,11 @@ void Slider::SetMaxValue(float maxValue) {
 
 void Slider::SetValue(float value) {
   const float before = value_;
-  SetValueWithoutNotify(value);
+  SetValueQuietly(value);
   if (value_ != before) onValueChanged.Invoke(value_);
 }
 
-void Slider::SetValueWithoutNotify(float value) {
+void Slider::SetValueQuietly(float value) {
   if (std::isnan(value)) {
     throw InvalidOperationError(fmt::format("Slider::SetValue(): {}: nan is not a value", OwnerDescription()));
   }

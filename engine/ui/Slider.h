@@ -36,7 +36,8 @@ class Slider : public Widget, public PointerDownHandler, public DragHandler {
   // Clamped into [MinValue(), MaxValue()]; raises onValueChanged when the value changes. A value that is not a
   // number is an InvalidOperationError.
   void SetValue(float value);
-  void SetValueWithoutNotify(float value);
+  // The same without raising onValueChanged.
+  void SetValueQuietly(float value);
 
   void OnPointerDown(const PointerEventData& eventData) override;
   void OnDrag(const PointerEventData& eventData) override;

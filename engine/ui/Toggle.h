@@ -21,7 +21,8 @@ class Toggle : public Widget, public PointerClickHandler {
   bool IsOn() const { return isOn_; }
   // Raises onValueChanged when the state changes.
   void SetIsOn(bool on);
-  void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+  // Without raising onValueChanged.
+  void SetIsOnQuietly(bool on) { isOn_ = on; }
 
   void OnPointerClick(const PointerEventData& eventData) override;
 

@@ -87,7 +87,7 @@ TEST(ToggleTest, TellsOnlyOfChangesMadeWithNotification) {
   toggle.onValueChanged.Subscribe([&](bool on) { heard.push_back(on); });
   toggle.SetIsOn(true);
   toggle.SetIsOn(true);
-  toggle.SetIsOnWithoutNotify(false);
+  toggle.SetIsOnQuietly(false);
   toggle.SetIsOn(true);
   EXPECT_EQ(heard, (std::vector<bool>{true, true}));
   EXPECT_TRUE(toggle.IsOn());

@@ -35,7 +35,7 @@ TEST_P(CanvasScalingTest, FitsTheReferenceLayoutToTheScreen) {
   SceneObject& root = engine.CreateObject("canvas");
   root.AddComponent<RectTransform>();
   Canvas& canvas = root.AddComponent<Canvas>();
-  canvas.SetMatchWidthOrHeight(c.match);
+  canvas.SetMatch(c.match);
   SceneObject& badge = uitest::MakeElement(engine, canvas, "badge", {{1, 1}, {1, 1}, {1, 1}, {100, 100}, {-20, -20}});
 
   const float tolerance = 1e-3f * c.canvasSize.y;
@@ -69,14 +69,14 @@ TEST(CanvasTest, FollowsTheScreenAtTheInputPhaseAndSortsByOrder) {
   Canvas& below = uitest::MakeCanvas(engine, 400, 800, "below");
   Canvas& above = uitest::MakeCanvas(engine, 400, 800, "above");
   Canvas& top = uitest::MakeCanvas(engine, 400, 800, "top");
-  top.SetSortingOrder(1);
-  below.SetSortingOrder(-1);
+  top.SetDrawOrder(1);
+  below.SetDrawOrder(-1);
   const auto& order = engine.GetSystem<CanvasList>().InDrawOrder();
   ASSERT_EQ(order.size(), 3u);
   EXPECT_EQ(order[0], &below);
   EXPECT_EQ(order[1], &above);
   EXPECT_EQ(order[2], &top);
-  above.SetSortingOrder(5);
+  above.SetDrawOrder(5);
   EXPECT_EQ(order[2], &above);
 
   engine.GetSystem<Screen>().SetSize(800, 400);
@@ -110,7 +110,7 @@ TEST(CanvasTest, ReportsBadSettingsAndAMissingRectangle) {
   SceneObject& root = engine.CreateObject("root");
   root.AddComponent<RectTransform>();
   Canvas& canvas = root.AddComponent<Canvas>();
-  EXPECT_THROW(canvas.SetMatchWidthOrHeight(1.5f), InvalidOperationError);
+  EXPECT_THROW(canvas.SetMatch(1.5f), InvalidOperationError);
   try {
     canvas.SetReferenceResolution({0, 1920});
     FAIL() << "a resolution of 0 was taken";

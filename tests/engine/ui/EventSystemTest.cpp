@@ -170,10 +170,10 @@ TEST(EventSystemTest, AnElementOnAHigherCanvasIsOnTopAndInactiveOrDisabledOnesAr
   EXPECT_EQ(scene.log.size(), 3u);
   EXPECT_EQ(scene.log[0], "dialog down 0 (60,60) from (60,60)");
 
-  popup.SetSortingOrder(-1);
+  popup.SetDrawOrder(-1);
   scene.log.clear();
   Play(scene.events, {Down(0, {60, 60}), Up(0, {60, 60})});
-  EXPECT_EQ(scene.log[0], "left down 0 (60,60) from (60,60)") << "a lower sorting order puts the popup below";
+  EXPECT_EQ(scene.log[0], "left down 0 (60,60) from (60,60)") << "a lower draw order puts the popup below";
 
   // left's recorder switched off: its image still takes the press, for no one. Its object switched off: the
   // press reaches back below it.

@@ -26,7 +26,7 @@ class InputFieldScene {
       field->onValueChanged.Subscribe([this, field](const std::string& text) {
         log.push_back(field->GetSceneObject().Name() + " changed " + text);
       });
-      field->onEndEdit.Subscribe(
+      field->onEditEnded.Subscribe(
           [this, field](const std::string& text) { log.push_back(field->GetSceneObject().Name() + " ended " + text); });
     }
   }
@@ -136,7 +136,7 @@ TEST(InputFieldTest, SetTextKeepsTheSameRulesAndTellsOfChanges) {
   field.SetCharacterLimit(5);
   field.SetText("one\ntwo three");
   field.SetText("onetw");
-  field.SetTextWithoutNotify("x");
+  field.SetTextQuietly("x");
   field.SetCharacterLimit(0);
   EXPECT_EQ(heard, (std::vector<std::string>{"onetw"}));
   EXPECT_EQ(field.GetText(), "x");

@@ -48,7 +48,7 @@ TEST_P(RectTransformLayoutTest, PlacesThePivotFromTheAnchorsAndSizesTheRectangle
   ExpectNear(rect.Size(), c.size, "size");
   ExpectNear(glm::vec2(rect.WorldCorners()[0]), c.bottomLeft, "bottom-left corner");
   ExpectNear(glm::vec2(rect.WorldCorners()[2]), c.bottomLeft + c.size, "top-right corner");
-  ExpectNear(rect.AnchoredPosition(), c.place.anchoredPosition, "anchored position read back");
+  ExpectNear(rect.AnchorOffset(), c.place.anchorOffset, "anchor offset read back");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +94,7 @@ class RectTransformScreenPointTest : public ::testing::TestWithParam<ScreenPoint
 TEST_P(RectTransformScreenPointTest, ConvertsScreenPointsIntoLocalUnits) {
   const ScreenPoint& c = GetParam();
   Canvas& canvas = MakeCanvas(engine, 400, 800);
-  SceneObject& element = MakeElement(engine, canvas, "element", {.sizeDelta = {100, 50}});
+  SceneObject& element = MakeElement(engine, canvas, "element", {.sizeOffset = {100, 50}});
   element.GetTransform().SetLocalScale(glm::vec3(c.scale));
   element.GetTransform().SetLocalEulerAngles({0, 0, c.rotationZ});
   const RectTransform& rect = *element.GetComponent<RectTransform>();
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(RectTransform, RectTransformScreenPointTest,
                                            ScreenPoint{"TurnedAndScaled", 2, 90, {260, 400}, {0, -30}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RectTransformTest, ChildrenKeepTheirAnchoredPositionsAsTheirParentsChange) {
+TEST(RectTransformTest, ChildrenKeepTheirAnchorOffsetsAsTheirParentsChange) {
   Engine engine;
   Canvas& canvas = MakeCanvas(engine, 400, 800);
   // A panel filling the canvas less a margin of 10, with a badge tied to its top-right corner and a dot at its
@@ -135,14 +135,14 @@ TEST(RectTransformTest, ChildrenKeepTheirAnchoredPositionsAsTheirParentsChange) 
   ExpectNear(position(dot), {755, 355}, "dot after the screen turned");
 
   // The badge grows about its top-right pivot; the dot stays at its centre.
-  badge.GetComponent<RectTransform>()->SetSizeDelta({100, 100});
+  badge.GetComponent<RectTransform>()->SetSizeOffset({100, 100});
   ExpectNear(position(badge), {785, 385}, "badge after growing");
   ExpectNear(position(dot), {735, 335}, "dot after the badge grew");
 
-  // A move through the transform is the element's position: anchored positions read it back, and it stays.
+  // A move through the transform is the element's position: anchor offsets read it back, and it stays.
   badge.GetTransform().SetPosition({600, 200, 0});
-  ExpectNear(badge.GetComponent<RectTransform>()->AnchoredPosition(), {-190, -190}, "moved badge");
-  panel.GetComponent<RectTransform>()->SetSizeDelta({-40, -40});
+  ExpectNear(badge.GetComponent<RectTransform>()->AnchorOffset(), {-190, -190}, "moved badge");
+  panel.GetComponent<RectTransform>()->SetSizeOffset({-40, -40});
   ExpectNear(position(badge), {590, 190}, "moved badge after its panel shrank by 10 a side");
   ExpectNear(glm::vec2(badge.GetTransform().Position()), glm::vec2(dot.GetTransform().Position()) + glm::vec2(50),
              "dot still centred");
@@ -155,7 +155,7 @@ TEST(RectTransformTest, ConvertsScreenPointsSeenThroughACamera) {
   engine.GetSystem<Screen>().SetSize(200, 100);
   SceneObject& element = engine.CreateObject("sign");
   RectTransform& rect = element.AddComponent<RectTransform>();
-  rect.SetSizeDelta({16, 8});  // 32 x 16 world units at scale 2
+  rect.SetSizeOffset({16, 8});  // 32 x 16 world units at scale 2
   element.GetTransform().SetLocalScale({2, 2, 2});
   SceneObject& view = engine.CreateObject("camera");
   view.GetTransform().SetPosition({0, 0, -10});
@@ -192,10 +192,10 @@ TEST(RectTransformTest, RefusesAnchorsThatCrossAndValuesThatAreNotFinite) {
                  "RectTransform::SetAnchors(): element (RectTransform): anchors (0.6, 0) to (0.4, 1) are not finite "
                  "with min <= max");
   }
-  EXPECT_THROW(rect.SetSizeDelta({NAN, 1}), InvalidOperationError);
-  EXPECT_THROW(rect.SetAnchoredPosition({1, INFINITY}), InvalidOperationError);
+  EXPECT_THROW(rect.SetSizeOffset({NAN, 1}), InvalidOperationError);
+  EXPECT_THROW(rect.SetAnchorOffset({1, INFINITY}), InvalidOperationError);
   EXPECT_EQ(rect.AnchorMin(), glm::vec2(0.5f));
-  EXPECT_EQ(rect.SizeDelta(), glm::vec2(100.0f));
+  EXPECT_EQ(rect.SizeOffset(), glm::vec2(100.0f));
   ExpectNear(glm::vec2(element.GetTransform().Position()), {200, 400}, "unmoved");
 }
 

@@ -47,14 +47,14 @@ class UiDataTest : public ::testing::Test {
 
 TEST_F(UiDataTest, AScreenMadeFromDesignerDataLaysOutAndTakesPresses) {
   Write("hud.json", R"({"type": "Template", "root": {"name": "HUD", "components": [
-      {"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [400, 800], "matchWidthOrHeight": 0}],
+      {"type": "RectTransform"}, {"type": "Canvas", "referenceResolution": [400, 800], "match": 0}],
     "children": [
       {"name": "Start", "components": [
          {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "pivot": [0.5, 0],
-          "sizeDelta": [200, 80], "anchoredPosition": [0, 40]},
+          "sizeOffset": [200, 80], "anchorOffset": [0, 40]},
          {"type": "Image", "color": "#ff8000ff", "texture": "ui/button.png"}, {"type": "Button"}],
        "children": [{"name": "Label", "components": [
-         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0]},
          {"type": "Text", "text": "Start", "fontSize": 40, "alignment": "BottomRight", "color": [0, 0, 0]}]}]},
       {"name": "Hint", "components": [{"type": "RectTransform"},
          {"type": "CanvasGroup", "alpha": 0.5, "interactable": false, "blocksRaycasts": false}]},
@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadValue{"CrossedAnchors", R"([{"type": "RectTransform", "anchorMin": [1, 0], "anchorMax": [0, 1]}])",
                  "root.components[0]: field 'anchorMax': anchors (1, 0) to (0, 1) are not finite with min <= max"},
-        BadValue{"CanvasMatch", R"([{"type": "RectTransform"}, {"type": "Canvas", "matchWidthOrHeight": 2}])",
-                 "root.components[1]: field 'matchWidthOrHeight': 2 is not a match in [0, 1]"},
+        BadValue{"CanvasMatch", R"([{"type": "RectTransform"}, {"type": "Canvas", "match": 2}])",
+                 "root.components[1]: field 'match': 2 is not a match in [0, 1]"},
         BadValue{"CanvasResolution", R"([{"type": "Canvas", "referenceResolution": [1080, 0]}])",
                  "root.components[0]: field 'referenceResolution': 1080 x 0 is not a resolution > 0 in canvas units"},
         BadValue{"GroupAlpha", R"([{"type": "CanvasGroup", "alpha": 1.5}])",

@@ -25,8 +25,8 @@ struct Placement {
   glm::vec2 anchorMin{0.5f};
   glm::vec2 anchorMax{0.5f};
   glm::vec2 pivot{0.5f};
-  glm::vec2 sizeDelta{100.0f};
-  glm::vec2 anchoredPosition{0.0f};
+  glm::vec2 sizeOffset{100.0f};
+  glm::vec2 anchorOffset{0.0f};
 };
 
 // A UI element under `parent`, with an Image (a raycast target) unless asked otherwise.
@@ -36,8 +36,8 @@ inline SceneObject& MakeElement(Engine& engine, Component& parent, const std::st
   RectTransform& rect = object.AddComponent<RectTransform>();
   rect.SetAnchors(place.anchorMin, place.anchorMax);
   rect.SetPivot(place.pivot);
-  rect.SetSizeDelta(place.sizeDelta);
-  rect.SetAnchoredPosition(place.anchoredPosition);
+  rect.SetSizeOffset(place.sizeOffset);
+  rect.SetAnchorOffset(place.anchorOffset);
   if (image) object.AddComponent<Image>();
   return object;
 }
