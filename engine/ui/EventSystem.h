@@ -37,8 +37,8 @@ class Transform;
 //   (ReportUnhandledError) and the dispatch goes on. An element destroyed meanwhile hears nothing more.
 // - A press anywhere but on the focused InputField ends its edit before the press is delivered.
 //
-// Dispatching a move allocates nothing; nor does a press or a release beyond the first time so many pointers were
-// down at once.
+// The dispatch itself allocates nothing for a move, and nothing for a press or a release once as many pointers
+// have been down together before (handlers may allocate on their own).
 class EventSystem final : public EngineSystem {
  public:
   explicit EventSystem(Engine& engine);
