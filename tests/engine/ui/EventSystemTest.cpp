@@ -188,6 +188,20 @@ TEST(EventSystemTest, AnElementOnAHigherCanvasIsOnTopAndInactiveOrDisabledOnesAr
   EXPECT_EQ(scene.log[0], "back down 0 (60,60) from (60,60)");
 }
 
+TEST(EventSystemTest, APressFindsTheLayoutForTheScreenAsItIsNow) {
+  Engine engine;
+  std::vector<std::string> log;
+  Canvas& canvas = MakeCanvas(engine, 400, 800);
+  MakeElement(engine, canvas, "corner", {{1, 1}, {1, 1}, {1, 1}, {50, 50}, {0, 0}}).AddComponent<PointerRecorder>(&log);
+  EventSystem& events = engine.GetSystem<EventSystem>();
+  // The window turns to landscape between two frames: the corner moves before the next press reaches it.
+  engine.GetSystem<Screen>().SetSize(800, 400);
+  Play(events, {Down(0, {390, 790}), Up(0, {390, 790}), Down(0, {790, 390}), Up(0, {790, 390})});
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"corner down 0 (790,390) from (790,390)", "corner up 0 (790,390) from (790,390)",
+                                      "corner click 0 (790,390) from (790,390)"}));
+}
+
 // Throws from every call; placed before a recorder on the same element.
 class ThrowingHandler : public Component, public PointerDownHandler, public PointerUpHandler {
  public:
