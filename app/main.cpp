@@ -16,6 +16,7 @@
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/platform/PlatformFolders.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/LevelBuildCheck.h"
@@ -40,6 +41,7 @@ void RegisterTypes() {
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
   engine::RegisterRenderTypes(registry);
+  engine::RegisterUiTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
