@@ -9,13 +9,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/level/Course.h"
 #include "game/level/Goal.h"
 #include "game/level/Waypoint.h"
 #include "game/race/GameplayManager.h"
 #include "game/racers/Fuel.h"
 #include "game/racers/HumanCharacter.h"
-#include "game/ui/PointerEventData.h"
 
 namespace game {
 namespace {
@@ -93,7 +93,7 @@ void Autopilot::Step() {
   }
   if (x == fingerPosition.x) return;
   fingerPosition.x = x;
-  PointerEventData drag;
+  engine::PointerEventData drag;
   drag.pointerId = 0;
   drag.pressPosition = pressPosition;
   drag.position = fingerPosition;
@@ -174,7 +174,7 @@ void Autopilot::Press() {
   pressPosition = {static_cast<float>(screen.Width()) / 2.0f, static_cast<float>(screen.Height()) / 3.0f};
   fingerPosition = pressPosition;
   pressHeading = PlayerHeading();
-  PointerEventData press;
+  engine::PointerEventData press;
   press.pointerId = 0;
   press.pressPosition = pressPosition;
   press.position = pressPosition;
@@ -183,7 +183,7 @@ void Autopilot::Press() {
 }
 
 void Autopilot::Release() {
-  PointerEventData release;
+  engine::PointerEventData release;
   release.pointerId = 0;
   release.pressPosition = pressPosition;
   release.position = fingerPosition;

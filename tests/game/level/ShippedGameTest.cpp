@@ -17,6 +17,7 @@
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/data/Inventory.h"
 #include "game/data/Persistence.h"
 #include "game/data/RegisterPlayerDataTypes.h"
@@ -33,7 +34,6 @@
 #include "game/racers/HumanCharacter.h"
 #include "game/racers/Jetpack.h"
 #include "game/racers/RegisterRacerTypes.h"
-#include "game/ui/PointerEventData.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
@@ -145,7 +145,7 @@ class WaypointDrag {
   float height;
   std::vector<glm::vec3> targets;
   std::size_t next = 0;
-  PointerEventData touch;
+  engine::PointerEventData touch;
   float pressHeading = 0;
 };
 
