@@ -9,6 +9,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
@@ -27,11 +28,12 @@ engine::TypeRegistry& Registry() {
     engine::RegisterPhysicsTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
+    engine::RegisterUiTypes(registry);
     RegisterLevelTypes(registry);
     RegisterPlayerDataTypes(registry);
     RegisterRaceTypes(registry);
     RegisterRacerTypes(registry);
-    RegisterUiTypes(registry);
+    game::RegisterUiTypes(registry);
   }
   return registry;
 }

@@ -18,6 +18,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/PointerEventData.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/Inventory.h"
 #include "game/data/Persistence.h"
 #include "game/data/RegisterPlayerDataTypes.h"
@@ -59,11 +60,12 @@ class ShippedGameTest : public testing::Test {
     engine::RegisterPhysicsTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
+    engine::RegisterUiTypes(registry);
     RegisterLevelTypes(registry);
     RegisterPlayerDataTypes(registry);
     RegisterRaceTypes(registry);
     RegisterRacerTypes(registry);
-    RegisterUiTypes(registry);
+    game::RegisterUiTypes(registry);
     SceneHelpers::SingletonHelper::RegisterHook();
     engine::LoadScene(engine, database.Load<engine::Template>(kScene));
     engine.RunFrame(kStep);

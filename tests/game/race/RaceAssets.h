@@ -16,6 +16,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
@@ -30,6 +31,7 @@ inline void RegisterGameTypes(engine::TypeRegistry& registry) {
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
   engine::RegisterRenderTypes(registry);
+  engine::RegisterUiTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
