@@ -19,6 +19,7 @@ class RaceCommand {
     std::int32_t level = -1;            // level index to play (forceLevel = level + 1); -1: the saved level
     int races = 1;
     bool autopilot = false;
+    bool joystick = false;  // the joystick input mode (InputHandler::SetUseJoystick before the first frame)
     bool json = false;
   };
 

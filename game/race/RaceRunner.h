@@ -33,9 +33,10 @@ struct RaceResult {
   std::uint64_t stateHash = 0;  // RaceRunner::StateHash() at the end of the race
 };
 
-// Runs whole races on a loaded game scene, frame by frame at the physics step, as a player would: it presses the
-// main screen's start button, lets the race run (steered by the Autopilot, or with no input at all), and once the
-// race is over presses the win or lose screen's continue button. A race still running after timeLimit seconds is
+// Runs whole races on a loaded game scene, frame by frame at the physics step, as a player would: it taps the
+// main screen's start button at its screen position through the EventSystem, lets the race run (steered by the
+// Autopilot, or with no input at all), and once the race is over taps the win or lose screen's continue button the
+// same way. A race still running after timeLimit seconds is
 // a timeout: the runner then asks the gameplay manager for the reset a continue button would make (the progress is
 // left as it was, as after a loss).
 //
