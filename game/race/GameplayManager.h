@@ -112,12 +112,13 @@ class GameplayManager : public engine::Component {
   void EndGame(bool victory, engine::Task<> waitForAnimations = {});
 
   // The input handler's events: while a race runs with input enabled they go unchanged to the player's racer,
-  // otherwise they are dropped. Releases and joystick presses have no effect.
-  void OnPointerDown(const engine::PointerEventData& eventData);
-  void OnDrag(const engine::PointerEventData& eventData);
-  void OnPointerUp(const engine::PointerEventData& eventData);
-  void OnJoystickChanged(const glm::vec2& value);
-  void OnJoystickButton(bool pressed, const glm::vec2& value);
+  // otherwise they are dropped. Releases and joystick presses have no effect. Overridable so that a test scene can
+  // stand in a manager that watches them.
+  virtual void OnPointerDown(const engine::PointerEventData& eventData);
+  virtual void OnDrag(const engine::PointerEventData& eventData);
+  virtual void OnPointerUp(const engine::PointerEventData& eventData);
+  virtual void OnJoystickChanged(const glm::vec2& value);
+  virtual void OnJoystickButton(bool pressed, const glm::vec2& value);
 
   // The racers' reports, overridable so that a test scene can stand in a manager that watches them.
   // A racer dropped too far below its last ground height: the player's racer's fall ends the race as a loss.
