@@ -92,6 +92,7 @@ void UIConfigurator::ShowConfigurations() {
   if (pauseTimescale) GetEngine().SetTimeScale(0.0);
   if (engine::SceneObject* idle = idleHolder.Get()) idle->SetActive(false);
   if (engine::SceneObject* panel = configurationsHolder.Get()) panel->SetActive(true);
+  LayOutRows();  // rows made while the panel was closed take their place once switched on
 }
 
 void UIConfigurator::RestartLevel() {
@@ -134,13 +135,20 @@ engine::SceneObject& UIConfigurator::MakeRow(const engine::Ref<engine::Template>
         fmt::format("UIConfigurator::ExtractConfigurations(): {}: no {} is set", OwnerDescription(), name));
   }
   engine::Transform* parent = propertiesContainer != nullptr ? &propertiesContainer->GetTransform() : nullptr;
-  engine::SceneObject& row = engine::Instantiate(templ, parent);
-  if (engine::RectTransform* rect = row.GetComponent<engine::RectTransform>()) {
-    // Anchored at the container's top: each row goes below the one before.
-    rect->SetAnchorOffset({rect->AnchorOffset().x, -nextRowTop});
-    nextRowTop += rect->Size().y;
+  return engine::Instantiate(templ, parent);
+}
+
+void UIConfigurator::LayOutRows() {
+  engine::RectTransform* container = propertiesContainer.Get();
+  if (container == nullptr) return;
+  float top = 0;  // local units below the container's top
+  for (engine::Transform* child : container->GetTransform().Children()) {
+    engine::SceneObject& row = child->GetSceneObject();
+    engine::RectTransform* rect = row.GetComponent<engine::RectTransform>();
+    if (rect == nullptr || row.IsDestroyRequested()) continue;
+    rect->SetAnchorOffset({rect->AnchorOffset().x, -top});
+    top += rect->Size().y;
   }
-  return row;
 }
 
 void UIConfigurator::ExtractConfigurations(engine::Object& object, const engine::TypeInfo& type) {
@@ -207,6 +215,7 @@ void UIConfigurator::ExtractConfigurations(engine::Object& object, const engine:
       if (PropertyValueBase* widget = row.GetComponent<PropertyValueBase>()) {
         widget->Init(label, std::move(onValueChange), value, *attribute);
       }
+      LayOutRows();
     }
   }
 }

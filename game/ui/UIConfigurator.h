@@ -92,8 +92,9 @@ class UIConfigurator : public engine::Component {
   void OnFirstFrame() override;
 
   engine::SceneObject& MakeRow(const engine::Ref<engine::Template>& templ, const char* name);
+  // Stacks the rows downwards from the container's top, each as high as its own rectangle, in child order.
+  void LayOutRows();
 
-  float nextRowTop = 0;  // local units below the container's top where the next row goes
   ClickSubscription openClick, closeClick, restartClick;
 };
 
