@@ -57,7 +57,8 @@ class RaceRunner {
 
   // One whole race, then the continue button and one frame so that the next race's level is in place. Errors
   // (InvalidOperationError, naming the culprit) when the scene lacks a manager or shows another screen than the
-  // main screen, or when the start button starts no race.
+  // main screen, when a button to tap is not set or something else lies over it, or when the start button starts
+  // no race.
   RaceResult RunRace();
 
   // The hash of the race's state as it stands (RaceStateHash): for the player's racer and then every other racer in
