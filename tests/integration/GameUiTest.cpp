@@ -17,11 +17,15 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "game/data/Inventory.h"
+#include "game/data/LongVariable.h"
+#include "game/data/Persistence.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
 #include "game/racers/HumanCharacter.h"
 #include "game/ui/FloatValue.h"
+#include "game/ui/HapticManager.h"
 #include "game/ui/InGameScreen.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
@@ -146,6 +150,25 @@ TEST_F(GameUiTest, AnEditInTheParameterPanelSurvivesARestart) {
   Tap(game, *UIManager::Instance()->mainScreen->startButton);
   EXPECT_EQ(manager.gameCamera->FarClipPlane(), 80.0f) << "the race uses it";
   EXPECT_TRUE(reports.lines.empty());
+}
+
+TEST_F(GameUiTest, TheMainScreenShowsTheCoinsAndItsVibrationSwitchSetsAndSavesTheFlag) {
+  engine::PreferenceStore store(prefs.Path() / "prefs.json");
+  HeadlessGame game(assets, store, 0);
+  MainScreen& main = *UIManager::Instance()->mainScreen;
+  main.coins->SetValue(42);
+  EXPECT_EQ(main.coinsText->GetText(), "42");
+
+  ASSERT_TRUE(HapticManager::Enabled());
+  EXPECT_TRUE(main.vibrationToggle->IsOn());
+  Tap(game, *main.vibrationToggle);
+  EXPECT_FALSE(main.vibrationToggle->IsOn());
+  EXPECT_FALSE(HapticManager::Enabled());
+  EXPECT_NE(store.GetString(Persistence::PreferenceKey).find(R"("vibrate":false)"), std::string::npos)
+      << store.GetString(Persistence::PreferenceKey);
+  Tap(game, *main.vibrationToggle);
+  EXPECT_TRUE(HapticManager::Enabled());
+  main.coins->SetValue(0);
 }
 
 }  // namespace
