@@ -23,10 +23,12 @@
 #include "game/data/Persistence.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
+#include "game/race/RaceRunner.h"
 #include "game/racers/HumanCharacter.h"
 #include "game/ui/FloatValue.h"
 #include "game/ui/HapticManager.h"
 #include "game/ui/InGameScreen.h"
+#include "game/ui/InputHandler.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIConfigurator.h"
@@ -169,6 +171,19 @@ TEST_F(GameUiTest, TheMainScreenShowsTheCoinsAndItsVibrationSwitchSetsAndSavesTh
   Tap(game, *main.vibrationToggle);
   EXPECT_TRUE(HapticManager::Enabled());
   main.coins->SetValue(0);
+}
+
+TEST_F(GameUiTest, TheAutopilotHoldingTheJoystickWinsTheFirstLevel) {
+  engine::PreferenceStore store(prefs.Path() / "prefs.json");
+  HeadlessGame game(assets, store, 0, {}, true);
+  ASSERT_TRUE(game.Gameplay().inputHandler->UseJoystick());
+  RaceRunner::Settings settings;
+  settings.autopilot = true;
+  RaceRunner runner(game.Engine(), settings);
+  int won = 0;
+  for (int race = 0; race < 3; ++race) won += runner.RunRace().outcome == RaceOutcome::Won;
+  EXPECT_GE(won, 1);
+  EXPECT_TRUE(game.Gameplay().inputHandler->UseJoystick()) << "every race starts in the mode the game began with";
 }
 
 }  // namespace
