@@ -25,8 +25,8 @@ class PropertyValueBase : public engine::Component {
 
   engine::Ref<engine::Text> title;
 
-  // The base only sets the title; derived rows replace it whole. A value of the wrong kind for the row is a
-  // TypeError (std::bad_variant_access).
+  // The base only sets the title; derived rows replace it whole. A value of another kind than the row's throws
+  // std::bad_variant_access.
   virtual void Init(const std::string& propertyName, ParameterChanged onValueChange, const ParameterValue& initialValue,
                     const engine::ConfiguratorAttribute& attribute);
 
