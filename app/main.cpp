@@ -12,6 +12,7 @@
 #include "engine/data/AssetValidator.h"
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/platform/PlatformFolders.h"
 #include "engine/render/RegisterRenderTypes.h"
@@ -37,6 +38,7 @@ void RegisterTypes() {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
+  engine::RegisterNavTypes(registry);
   engine::RegisterRenderTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
