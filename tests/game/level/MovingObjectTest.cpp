@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 
 #include "engine/anim/AnimationGraph.h"
 #include "engine/anim/AnimationStateMachine.h"
+#include "engine/anim/RegisterAnimTypes.h"
 #include "engine/anim/TweenRunner.h"
 #include "engine/anim/TweenSequence.h"
 #include "engine/core/Engine.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/AssetError.h"
 #include "engine/data/FieldProblems.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/Template.h"
 #include "engine/data/TypeInfo.h"
+#include "engine/data/TypeRegistry.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/MovingObject.h"
+#include "game/level/RegisterLevelTypes.h"
 
 namespace game {
 namespace {
@@ -312,6 +323,44 @@ TEST_F(MovingObjectTest, DestroyingItDuringItsWaitsOrItsLoopsEndsEverything) {
     RunTo(at + 1.0);
     EXPECT_EQ(engine.GetSystem<engine::TweenRunner>().ActiveCount(), 0u);
   }
+}
+
+TEST_F(MovingObjectTest, DesignerDataNamesTheMotionAndTheEasing) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-movers-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  std::ofstream(folder / "good.json") << R"({"type": "Template", "root": {"name": "Saw", "components": [
+    {"type": "AnimationStateMachine"},
+    {"type": "MovingObject", "movementType": "Circular", "movementDuration": 4, "ease": "OutBounce",
+     "circleCenterOffset": [2, 0, 0], "rotateToLeft": false, "animator": {"ref": "saw", "component":
+     "AnimationStateMachine"}, "animationMovementTrigger": "Spin"}], "id": "saw"}})";
+  std::ofstream(folder / "easing.json") << R"({"type": "Template", "root": {"name": "Saw", "components": [
+    {"type": "MovingObject", "ease": "Bouncy"}]}})";
+  std::ofstream(folder / "tilted.json") << R"({"type": "Template", "root": {"name": "Saw", "components": [
+    {"type": "MovingObject", "circleCenterOffset": [0, 1, -1]}]}})";
+  engine::TypeRegistry registry;
+  engine::RegisterDataTypes(registry);
+  engine::RegisterAnimTypes(registry);
+  RegisterLevelTypes(registry);
+  engine::AssetDatabase database(folder, registry);
+  SceneObject& saw = engine::Instantiate(database.Load<engine::Template>("good.json"));
+  const auto& mover = *saw.GetComponent<MovingObject>();
+  EXPECT_EQ(mover.movementType, MovingObject::MovementType::Circular);
+  EXPECT_EQ(mover.ease, engine::Ease::OutBounce);
+  EXPECT_FALSE(mover.rotateToLeft);
+  EXPECT_EQ(mover.animator.Get(), saw.GetComponent<engine::AnimationStateMachine>());
+  for (const char* bad : {"easing.json", "tilted.json"}) {
+    SCOPED_TRACE(bad);
+    try {
+      database.Load<engine::Template>(bad);
+      ADD_FAILURE() << "loaded";
+    } catch (const engine::AssetError& error) {
+      const std::string what = error.what();
+      EXPECT_NE(what.find(bad), std::string::npos) << what;
+      EXPECT_NE(what.find(std::string(bad) == "easing.json" ? "ease" : "circleCenterOffset"), std::string::npos)
+          << what;
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MovingObjectTest, DesignerDataKeepsTheCircleHorizontal) {
