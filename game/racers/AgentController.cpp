@@ -119,7 +119,15 @@ void AgentController::OnPhysicsStep() {
   }
   body.SetVelocity(glm::vec3(hv.x, velocity.y, hv.y));
   const glm::vec3 facing(toTargetX, 0.0f, toTargetZ);
-  if (glm::dot(facing, facing) > 0.0f) GetTransform().SetRotation(engine::LookRotation(facing));
+  if (glm::dot(facing, facing) <= 0.0f) return;
+  // A body on this very object turns with the step, which keeps its drawing interpolated; setting the transform
+  // would count as a teleport.
+  const glm::quat rotation = engine::LookRotation(facing);
+  if (&body.GetSceneObject() == &GetSceneObject()) {
+    body.MoveRotation(rotation);
+  } else {
+    GetTransform().SetRotation(rotation);
+  }
 }
 
 }  // namespace game
