@@ -7,6 +7,7 @@
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
@@ -26,6 +27,7 @@ engine::TypeRegistry& Registry() {
   if (!registry.Find("Course")) {
     engine::RegisterDataTypes(registry);
     engine::RegisterPhysicsTypes(registry);
+    engine::RegisterNavTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
     RegisterLevelTypes(registry);
