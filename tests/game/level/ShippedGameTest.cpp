@@ -17,6 +17,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/Screen.h"
 #include "game/data/Inventory.h"
@@ -266,8 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Segments, ShippedObstacleTest,
                          });
 
 // The guard walks on the yard's navigation mesh from its corner to its post behind the far wall: through the lane
-// between the two walls' ends, since the straight line runs into both, and it stops there.
-TEST_F(ShippedGameTest, TheGuardWalksRoundTheWallsToItsPostAndStaysThere) {
+// between the two walls' ends, since the straight line runs into both, and it stops there; moved off its post, it
+// walks back.
+TEST_F(ShippedGameTest, TheGuardWalksRoundTheWallsToItsPostAndBackAfterAKnock) {
   const int level = FindLevel(5, "GuardYard");
   ASSERT_GE(level, 0);
   const engine::Transform* guard = Segment().GetTransform().Find("Guard");
@@ -287,6 +289,17 @@ TEST_F(ShippedGameTest, TheGuardWalksRoundTheWallsToItsPostAndStaysThere) {
   for (int step = 0; step < 100; ++step) engine.RunFrame(kStep);
   EXPECT_LT(toPost(), 0.5f) << "the guard left its post";
   EXPECT_NEAR(guard->Position().y, 0, 0.1f);
+
+  // Knocked into the lane, it plans anew and walks back round the east wall's end.
+  engine::Rigidbody& body = *guard->GetSceneObject().GetComponent<engine::Rigidbody>();
+  body.SetPosition({0, 0, 85});
+  body.SetVelocity({0, 0, 0});
+  bool back = false;
+  for (int step = 0; step < 750 && !back; ++step) {  // 15 s; the way back is about 12 units
+    engine.RunFrame(kStep);
+    back = toPost() < 0.5f;
+  }
+  EXPECT_TRUE(back) << "the guard is at " << toPost() << " from its post";
 }
 
 // A can lying on the course turns and bobs; once a racer takes it, its idle motion is gone from it.
