@@ -165,7 +165,7 @@ Mesh Mesh::Capsule(float radius, float height, int rings, int segments) {
     if (r < cap) rows.push_back({ring, y + half, std::sin(theta), std::cos(theta)});
     if (r == cap) {
       rows.push_back({radius, half, 1.0f, 0.0f});
-      rows.push_back({radius, -half, 1.0f, 0.0f});
+      if (half > 0.0f) rows.push_back({radius, -half, 1.0f, 0.0f});  // else the caps meet: a sphere
     }
     if (r > cap) rows.push_back({ring, y - half, std::sin(theta), std::cos(theta)});
   }

@@ -40,7 +40,8 @@ class Mesh {
   // Diameter 1, height 1 along y, with caps; `segments` slices (>= 3).
   static Mesh Cylinder(int segments = 24);
   // Along y: `height` end to end (clamped to at least 2 * radius), hemispheres of `radius`; `rings` bands over the
-  // two caps together (even, >= 2), `segments` slices (>= 3).
+  // two caps together (even, >= 2), `segments` slices (>= 3). Vertices (rings + 2) * (segments + 1), or a
+  // sphere's (rings + 1) * (segments + 1) when the caps meet.
   static Mesh Capsule(float radius = 0.5f, float height = 2.0f, int rings = 8, int segments = 24);
   // Triangles from designer data, smooth normals averaged over the triangles at each vertex. InvalidOperationError
   // naming `what` for a count of indices that is not a multiple of 3, an index past the vertices or a position

@@ -283,11 +283,18 @@ void Renderer::DrawWorld(Engine& engine, const Camera& camera) {
   glScissor(x, y, w, h);
   glClear(GL_DEPTH_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
+  Prepare(engine, camera);
   DrawSky(camera);
-  DrawMeshes(engine, camera);
-  DrawShadows(engine, camera);
-  DrawParticles(engine, camera);
+  DrawMeshes(camera);
+  DrawShadows(camera);
+  DrawParticles(camera);
   glBindVertexArray(0);
+}
+
+void Renderer::Prepare(Engine& engine, const Camera& /*camera*/) {
+  GatherMeshes(engine);
+  GatherShadows(engine);
+  GatherParticles(engine);
 }
 
 void Renderer::DrawSky(const Camera& camera) {
@@ -305,10 +312,11 @@ void Renderer::DrawSky(const Camera& camera) {
   ++stats_.drawCalls;
 }
 
-void Renderer::DrawMeshes(Engine& engine, const Camera& camera) {
+void Renderer::GatherMeshes(Engine& engine) {
+  items_.clear();
+  instances_.clear();
   const RenderScene* scene = engine.FindSystem<RenderScene>();
   if (!scene) return;
-  items_.clear();
   for (const MeshRenderer* renderer : scene->Renderers()) {
     const Mesh* mesh = renderer->DrawnMesh();
     if (!mesh || mesh->Indices().empty()) continue;
@@ -325,12 +333,15 @@ void Renderer::DrawMeshes(Engine& engine, const Camera& camera) {
     if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
     return a.mesh->Id() < b.mesh->Id();
   });
-  instances_.clear();
   for (const DrawItem& item : items_) {
     Instance& instance = instances_.emplace_back();
     std::memcpy(instance.model, item.model, sizeof instance.model);
     std::memcpy(instance.normal, item.normal, sizeof instance.normal);
   }
+}
+
+void Renderer::DrawMeshes(const Camera& camera) {
+  if (items_.empty()) return;
   Stream(instanceBuffer_, instanceCapacity_, instances_.data(), instances_.size() * sizeof(Instance));
 
   const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
@@ -392,11 +403,11 @@ void Renderer::DrawMeshes(Engine& engine, const Camera& camera) {
   }
 }
 
-void Renderer::DrawShadows(Engine& engine, const Camera& camera) {
+void Renderer::GatherShadows(Engine& engine) {
+  shadowInstances_.clear();
   const RenderScene* scene = engine.FindSystem<RenderScene>();
   PhysicsWorld* physics = engine.FindSystem<PhysicsWorld>();
   if (!scene || !physics || scene->Shadows().empty()) return;
-  shadowInstances_.clear();
   std::array<RaycastHit, 8> hits;
   for (const BlobShadow* shadow : scene->Shadows()) {
     if (!(shadow->maxHeight > 0.0f) || !(shadow->radius > 0.0f)) continue;
@@ -428,6 +439,9 @@ void Renderer::DrawShadows(Engine& engine, const Camera& camera) {
     std::memcpy(instance.axisU, glm::value_ptr(u), sizeof instance.axisU);
     std::memcpy(instance.axisV, glm::value_ptr(v), sizeof instance.axisV);
   }
+}
+
+void Renderer::DrawShadows(const Camera& camera) {
   if (shadowInstances_.empty()) return;
   Stream(shadowBuffer_, shadowCapacity_, shadowInstances_.data(), shadowInstances_.size() * sizeof(ShadowInstance));
   const glm::mat4 viewProjection = camera.ProjectionMatrix() * camera.ViewMatrix();
@@ -449,10 +463,10 @@ void Renderer::DrawShadows(Engine& engine, const Camera& camera) {
   glDepthMask(GL_TRUE);
 }
 
-void Renderer::DrawParticles(Engine& engine, const Camera& camera) {
+void Renderer::GatherParticles(Engine& engine) {
+  particleInstances_.clear();
   const ParticleEmitterList* list = engine.FindSystem<ParticleEmitterList>();
   if (!list) return;
-  particleInstances_.clear();
   for (const ParticleEmitter* emitter : list->Emitters()) {
     for (const ParticleEmitter::Particle& particle : emitter->Particles()) {
       ParticleInstance& instance = particleInstances_.emplace_back();
@@ -462,6 +476,9 @@ void Renderer::DrawParticles(Engine& engine, const Camera& camera) {
       std::memcpy(instance.color, glm::value_ptr(emitter->ColorOf(particle)), sizeof instance.color);
     }
   }
+}
+
+void Renderer::DrawParticles(const Camera& camera) {
   if (particleInstances_.empty()) return;
   Stream(particleBuffer_, particleCapacity_, particleInstances_.data(),
          particleInstances_.size() * sizeof(ParticleInstance));

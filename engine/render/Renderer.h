@@ -23,7 +23,7 @@ class Mesh;
 // A Render, in order: the sky gradient; the mesh renderers, sorted by material and then mesh, one instanced draw
 // call per (material, mesh) pair; blob shadows, blended over the ground; particles, camera-facing and blended; then
 // the overlay (the UI draws there). Depth is tested against the meshes throughout. A steady-state Render (nothing
-// new to upload) allocates nothing: its lists keep their capacity from frame to frame.
+// new to upload) allocates nothing of its own: its lists keep their capacity from frame to frame (Prepare).
 //
 // The world's axes become OpenGL's through Camera::ViewMatrix() alone, which mirrors z; so the front faces, whose
 // (b - a) x (c - a) points to the viewer in the world, turn clockwise on screen (glFrontFace(GL_CW)).
@@ -61,6 +61,12 @@ class Renderer {
   void RenderScreen(Engine& engine);
   const Stats& LastStats() const { return stats_; }
 
+  // The CPU half of drawing through `camera`, which Render runs first: collects the meshes sorted into batches,
+  // the shadows (ground found by ray casts) and the particles into lists that keep their capacity, so a steady
+  // frame allocates nothing here. Makes no GL call. (A software GL driver may still allocate inside its draw
+  // calls, compiling shader variants: that is the driver's, not ours.)
+  void Prepare(Engine& engine, const Camera& camera);
+
  private:
   struct GpuMesh {
     unsigned vao = 0, vertexBuffer = 0, indexBuffer = 0;
@@ -87,10 +93,13 @@ class Renderer {
   };
 
   void DrawWorld(Engine& engine, const Camera& camera);
+  void GatherMeshes(Engine& engine);
+  void GatherShadows(Engine& engine);
+  void GatherParticles(Engine& engine);
   void DrawSky(const Camera& camera);
-  void DrawMeshes(Engine& engine, const Camera& camera);
-  void DrawShadows(Engine& engine, const Camera& camera);
-  void DrawParticles(Engine& engine, const Camera& camera);
+  void DrawMeshes(const Camera& camera);
+  void DrawShadows(const Camera& camera);
+  void DrawParticles(const Camera& camera);
   void RunOverlay(Engine& engine);
   GpuMesh& Upload(const Mesh& mesh);
   unsigned TextureOf(const Material& material);
