@@ -39,10 +39,12 @@ class SdlPlatform {
   // driver unless SDL_VIDEODRIVER names another. InvalidOperationError ("SdlPlatform::Init(): …: <SDL's reason>")
   // when SDL, the window or an OpenGL 3.3 context cannot be made; nothing is left open then.
   void Init(Engine& engine, const WindowSettings& settings = {});
-  // Closes everything Init opened; safe to call twice.
+  // Closes everything Init opened, first telling the listener of every pointer still pressed (its PointerUp); safe
+  // to call twice.
   void Shutdown();
   bool Initialised() const { return window_ != nullptr; }
 
+  // The listener must outlive the platform or be unset first.
   void SetListener(PlatformListener* listener) { listener_ = listener; }
   void SetSaveHook(std::function<void()> hook) { saveHook_ = std::move(hook); }
 
