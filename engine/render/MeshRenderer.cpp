@@ -1,5 +1,8 @@
 #include "engine/render/MeshRenderer.h"
 
+#include <map>
+#include <utility>
+
 #include "engine/core/Engine.h"
 #include "engine/data/EnumInfo.h"
 #include "engine/data/TypeInfo.h"
@@ -24,6 +27,16 @@ const Mesh& Shared(MeshRenderer::Shape shape) {
     default:
       return box;
   }
+}
+
+// Capsules of one size share a mesh, so they draw in one batch; the mesh goes with its last renderer.
+std::shared_ptr<const Mesh> SharedCapsule(float radius, float height) {
+  static std::map<std::pair<float, float>, std::weak_ptr<const Mesh>> capsules;
+  std::weak_ptr<const Mesh>& slot = capsules[{radius, height}];
+  if (std::shared_ptr<const Mesh> mesh = slot.lock()) return mesh;
+  auto mesh = std::make_shared<const Mesh>(Mesh::Capsule(radius, height));
+  slot = mesh;
+  return mesh;
 }
 
 }  // namespace
@@ -57,11 +70,11 @@ void MeshRenderer::Rebuild() {
   own_.reset();
   switch (shape) {
     case Shape::Capsule:
-      own_ = std::make_unique<Mesh>(Mesh::Capsule(0.5f * size.x, size.y));
+      own_ = SharedCapsule(0.5f * size.x, size.y);
       mesh_ = own_.get();
       break;
     case Shape::Triangles:
-      own_ = std::make_unique<Mesh>(Mesh::FromTriangles(vertices, triangles, OwnerDescription().c_str()));
+      own_ = std::make_shared<const Mesh>(Mesh::FromTriangles(vertices, triangles, OwnerDescription().c_str()));
       mesh_ = own_.get();
       break;
     default:

@@ -55,8 +55,8 @@ class MeshRenderer : public Component {
   void OnDisable() override;
 
   const Mesh* mesh_ = nullptr;
-  std::unique_ptr<Mesh> own_;  // capsules and triangles; the other shapes share one mesh each
-  int sceneIndex_ = -1;        // slot in the RenderScene
+  std::shared_ptr<const Mesh> own_;  // capsules (shared by size) and triangles; other shapes share one mesh each
+  int sceneIndex_ = -1;              // slot in the RenderScene
 };
 
 const EnumInfo& ReflectEnum(MeshRenderer::Shape*);

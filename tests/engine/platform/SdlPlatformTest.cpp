@@ -1,5 +1,3 @@
-#include "engine/platform/SdlPlatform.h"
-
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include "engine/platform/HapticService.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/PlatformListener.h"
+#include "engine/platform/SdlPlatform.h"
 #include "engine/render/Screen.h"
 
 namespace engine {
@@ -107,16 +106,15 @@ TEST_F(SdlPlatformTest, ATouchAndTheMouseEchoSdlMakesOfItCountOnce) {
   Finger(SDL_FINGERUP, 501, 0.6f, 0.5f);
   MouseButton(SDL_MOUSEBUTTONUP, SDL_TOUCH_MOUSEID, 54, 80);
   ASSERT_TRUE(platform.PumpEvents());
-  ExpectEvents(recorder.events, {{Kind::PointerDown, 0, 45, 120},
-                                 {Kind::PointerMove, 0, 54, 120},
-                                 {Kind::PointerUp, 0, 54, 80}});
+  ExpectEvents(recorder.events,
+               {{Kind::PointerDown, 0, 45, 120}, {Kind::PointerMove, 0, 54, 120}, {Kind::PointerUp, 0, 54, 80}});
 }
 
 TEST_F(SdlPlatformTest, TouchesTakeTheLowestFreeIdAndTheMouseIsMinusOne) {
   Finger(SDL_FINGERDOWN, 900, 0.0f, 0.0f);  // id 0, top-left
   Finger(SDL_FINGERDOWN, 901, 1.0f, 1.0f);  // id 1, bottom-right
   Finger(SDL_FINGERUP, 900, 0.0f, 0.0f);
-  Finger(SDL_FINGERDOWN, 902, 0.5f, 0.5f);  // id 0 again
+  Finger(SDL_FINGERDOWN, 902, 0.5f, 0.5f);    // id 0 again
   Finger(SDL_FINGERMOTION, 777, 0.5f, 0.5f);  // never pressed: nothing
   MouseMotion(0, 10, 10);                     // the mouse moving unpressed: nothing
   MouseButton(SDL_MOUSEBUTTONDOWN, 0, 10, 150);
