@@ -26,6 +26,13 @@ NoListener& Nowhere() {
   return none;
 }
 
+// Phones have no windows: the app always fills the screen there.
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+constexpr bool kDeviceHasWindows = false;
+#else
+constexpr bool kDeviceHasWindows = true;
+#endif
+
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_HAPTIC;
 
 }  // namespace
@@ -67,7 +74,7 @@ void SdlPlatform::Init(Engine& engine, const WindowSettings& settings) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (settings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (settings.fullscreen || !kDeviceHasWindows) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (settings.hidden) flags |= SDL_WINDOW_HIDDEN;
   window_ = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
                              settings.height, flags);

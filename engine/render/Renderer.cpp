@@ -219,7 +219,7 @@ unsigned Renderer::TextureOf(const Material& material) {
   if (!inside) {
     ReportUnhandledError(
         "Renderer",
-        std::make_exception_ptr(InvalidOperationError("Renderer: " + material.AssetPath() + ": texture '" +
+        std::make_exception_ptr(InvalidOperationError("Renderer::Render(): " + material.AssetPath() + ": texture '" +
                                                       material.texture + "' is not a path inside the assets folder")));
   } else {
     int width = 0, height = 0, channels = 0;
@@ -227,9 +227,10 @@ unsigned Renderer::TextureOf(const Material& material) {
     stbi_set_flip_vertically_on_load(1);  // GL's rows run bottom-up
     unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
     if (!pixels) {
-      ReportUnhandledError("Renderer", std::make_exception_ptr(InvalidOperationError(
-                                           "Renderer: " + material.AssetPath() + ": texture '" + material.texture +
-                                           "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable"))));
+      ReportUnhandledError("Renderer",
+                           std::make_exception_ptr(InvalidOperationError(
+                               "Renderer::Render(): " + material.AssetPath() + ": texture '" + material.texture +
+                               "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unreadable"))));
     } else {
       glGenTextures(1, &texture);
       glBindTexture(GL_TEXTURE_2D, texture);

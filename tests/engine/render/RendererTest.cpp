@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/MathUtils.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/RenderToImage.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/render/BlobShadow.h"
@@ -21,6 +23,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -193,6 +196,79 @@ TEST_F(RendererTest, DrawsOneCallPerMaterialAndMeshAndASteadyFrameAllocatesNothi
   testsupport::AllocationScope scope;
   renderer.Prepare(engine, camera);
   EXPECT_EQ(scope.Count(), 0u);
+}
+
+TEST_F(RendererTest, AMovingBodyIsDrawnBetweenItsLastTwoPhysicsPoses) {
+  Camera& camera = AddCamera({0, 0, -10}, {0, 0, 0});
+  MeshRenderer& box = AddBox("racer", {-2, 0, 0}, {0.5f, 0.5f, 0.5f}, red, true);
+  Rigidbody& body = box.GetSceneObject().AddComponent<Rigidbody>();
+  body.SetUseGravity(false);
+  body.SetVelocity({100, 0, 0});  // 2 units a step
+  engine.RunFrame(0.03);          // one 0.02 s step and half the next
+  ASSERT_NEAR(engine.PhysicsStepFraction(), 0.5, 1e-6);
+  const Image image = RenderToImage(engine, camera, kWidth, kHeight, &renderer);
+
+  double sum = 0;
+  int count = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint8_t* p = image.At(x, y);
+      if (p[0] > 2 * p[1] && p[0] > 60) {
+        sum += x + 0.5;
+        ++count;
+      }
+    }
+  }
+  ASSERT_GT(count, 0) << "the box is not on screen";
+  const float drawnX = static_cast<float>(sum / count);
+  const float between = camera.WorldToScreenPoint(body.InterpolatedPosition()).x;
+  const float physics = camera.WorldToScreenPoint(body.Position()).x;
+  ASSERT_GT(std::abs(between - physics), 8.0f);  // the poses are told apart on screen
+  EXPECT_NEAR(drawnX, between, 2.0f);
+}
+
+TEST_F(RendererTest, TexturesTintTheMaterialAndAMissingOneIsReportedOnceAndLeftOut) {
+  const std::filesystem::path assets =
+      std::filesystem::temp_directory_path() / ("jetstack-textures-" + std::to_string(getpid()));
+  std::filesystem::create_directories(assets / "textures");
+  Image green;
+  green.width = green.height = 2;
+  green.pixels.assign(16, 0);
+  for (int i = 0; i < 4; ++i) green.pixels[static_cast<std::size_t>(i) * 4 + 1] = green.pixels[i * 4 + 3] = 255;
+  SavePng(green, assets / "textures" / "green.png");
+  renderer.SetAssetsRoot(assets);
+
+  Camera& camera = AddCamera({0, 0, -3}, {0, 0, 0});
+  Material textured, missing, outside;
+  textured.texture = "textures/green.png";
+  missing.SetAssetPath("materials/missing.json");
+  missing.texture = "textures/none.png";
+  outside.SetAssetPath("materials/outside.json");
+  outside.texture = "../secret.png";
+  AddBox("textured", {0, 0, 0}, {1, 1, 1}, textured);
+  AddBox("missing", {-1.2f, 0, 0}, {0.5f, 0.5f, 0.5f}, missing);
+  AddBox("outside", {1.2f, 0, 0}, {0.5f, 0.5f, 0.5f}, outside);
+  testsupport::ReportCapture reports;
+  const Image first = Draw(camera);
+  Draw(camera);
+  std::filesystem::remove_all(assets);
+
+  const glm::vec3 centre = PixelAt(first, {kWidth / 2, kHeight / 2});
+  EXPECT_GT(centre.g, 0.2f);
+  EXPECT_LT(centre.r, 0.05f);
+  EXPECT_LT(centre.b, 0.05f);
+  const glm::vec3 plain = PixelAt(first, glm::vec2(camera.WorldToScreenPoint({-1.2f, 0, -0.25f})));
+  EXPECT_NEAR(plain.r, plain.g, 0.02f) << "drawn in its colour alone";
+  // Each once, in whichever order the batches drew them.
+  ASSERT_EQ(reports.lines.size(), 2u);
+  const auto reported = [&](const std::string& text) {
+    return std::count_if(reports.lines.begin(), reports.lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(reported("Renderer::Render(): materials/missing.json: texture 'textures/none.png': "), 1);
+  EXPECT_EQ(reported("Renderer::Render(): materials/outside.json: texture '../secret.png' is not a path inside the "
+                     "assets folder"),
+            1);
 }
 
 TEST(RenderToImageTest, MakesItsOwnContextWhenGivenNoRendererAndWritesAPng) {
