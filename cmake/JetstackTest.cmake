@@ -5,8 +5,8 @@ include(JetstackTarget)
 #
 # LIBS names what the test links instead of the whole engine (e.g. one module: jetstack_engine_core).
 # GL marks a test that opens an SDL window with a GL context: it runs on SDL's offscreen video driver (no display
-# needed) and, under the sanitizers, with the full unwind and the suppressions that keep the GL driver's own
-# leaks out of the report (tests/support/gl-driver-leaks.supp).
+# needed) with the GL driver kept loaded to the end (tests/support/GlDriverResidency.cpp) and the suppressions of
+# tests/support/gl-driver-leaks.supp, which together keep the driver's own leaks out of LeakSanitizer's report.
 #
 # One GoogleTest executable per file, named after the file, run as a single ctest test named after its path below
 # tests/ without the extension (tests/engine/core/TransformTest.cpp -> engine/core/TransformTest), with
@@ -41,10 +41,11 @@ function(jetstack_add_test)
   set_tests_properties(${test_name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                                               ENVIRONMENT "ASAN_OPTIONS=detect_stack_use_after_return=1")
   if(ARG_GL)
+    target_link_libraries(${exe} PRIVATE jetstack_test_gl_support)
     set_tests_properties(
       ${test_name}
       PROPERTIES ENVIRONMENT
-                 "SDL_VIDEODRIVER=offscreen;ASAN_OPTIONS=detect_stack_use_after_return=1:fast_unwind_on_malloc=0;\
+                 "SDL_VIDEODRIVER=offscreen;ASAN_OPTIONS=detect_stack_use_after_return=1;\
 LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/gl-driver-leaks.supp")
   endif()
   if(ARG_LABELS)

@@ -136,8 +136,11 @@ bool SdlPlatform::PumpEvents() {
   if (!window_) return false;
   SDL_Event event;
   while (!quit_ && SDL_PollEvent(&event)) ProcessEvent(event);
-  // Hidden or minimised: sleep on the queue until the window comes back (or the app is asked to quit).
+#ifndef __EMSCRIPTEN__
+  // Hidden or minimised: sleep on the queue until the window comes back (or the app is asked to quit). The browser
+  // stops calling its main loop by itself instead.
   while (!quit_ && Paused() && SDL_WaitEvent(&event)) ProcessEvent(event);
+#endif
   return !quit_;
 }
 
