@@ -56,6 +56,7 @@ void SdlPlatform::Init(Engine& engine, const WindowSettings& settings) {
       throw InvalidOperationError(fmt::format("SdlPlatform::Init(): SDL: {}", SDL_GetError()));
     }
   }
+  if (settings.hidden) SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // chosen now; a later window picks its own
   const bool haptic = SDL_WasInit(SDL_INIT_HAPTIC) != 0;
   auto fail = [&](const char* what) {
     const std::string reason = SDL_GetError();
