@@ -239,6 +239,7 @@ class Engine {
   std::exception_ptr batchError_;         // the first error that batch keeps
   ScratchPool<Ref<Component>> componentScratch_;
   ScratchPool<SceneObject*> objectScratch_;
+  ScratchPool<Ref<SceneObject>> doomedScratch_;
   bool loadingScene_ = false;
 
   std::string sceneName_;

@@ -71,23 +71,25 @@ void Engine::DestroyImmediate(Component& component) {
 
 void Engine::ProcessDestroyQueue() {
   StepBatch batch(*this);
-  std::vector<Ref<Component>> components;
-  std::vector<Ref<SceneObject>> objects;
+  // Each round moves the queues into scratch lists and walks those, while the steps queue more; the queues and the
+  // lists keep their capacity, so frames that destroy no more than earlier ones allocate nothing.
+  ScratchList<Ref<Component>> components(componentScratch_);
+  ScratchList<Ref<SceneObject>> objects(doomedScratch_);
   for (int round = 0; round < detail::kMaxStepRounds && (!destroyQueue_.empty() || !componentDestroyQueue_.empty());
        ++round) {
-    components.swap(componentDestroyQueue_);
-    for (const auto& ref : components) {
+    components->assign(std::make_move_iterator(componentDestroyQueue_.begin()),
+                       std::make_move_iterator(componentDestroyQueue_.end()));
+    componentDestroyQueue_.clear();
+    for (const auto& ref : *components) {
       if (Component* component = ref.Get()) DestroyComponentNow(*component);
     }
-    components.clear();
-    objects.swap(destroyQueue_);
-    for (const auto& ref : objects) {
+    components->clear();
+    objects->assign(std::make_move_iterator(destroyQueue_.begin()), std::make_move_iterator(destroyQueue_.end()));
+    destroyQueue_.clear();
+    for (const auto& ref : *objects) {
       if (SceneObject* object = ref.Get()) DestroyNow(*object);
     }
-    objects.clear();
-    // Hand the capacity back so steady frames allocate nothing.
-    if (componentDestroyQueue_.empty()) componentDestroyQueue_.swap(components);
-    if (destroyQueue_.empty()) destroyQueue_.swap(objects);
+    objects->clear();
   }
   batch.Finish();
 }
