@@ -29,6 +29,10 @@ std::vector<std::function<void(Engine&)>>& BeforeFirstSceneHooks() {
   return hooks;
 }
 
+// Destructions queued in one frame, and objects or components in one walk, before the queues and the scratch lists
+// have to grow.
+constexpr std::size_t kReservedDestructions = 64;
+
 }  // namespace
 
 Engine::Engine(EngineSettings settings) : settings_(settings) {
@@ -42,6 +46,12 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
   if (!(settings_.timeScale >= 0.0) || !std::isfinite(settings_.timeScale)) {
     throw InvalidOperationError(fmt::format("Engine: timeScale must be >= 0, got {}", settings_.timeScale));
   }
+  // Room for the destructions of a busy frame up front, so that the first ones in a race do not grow the queues.
+  destroyQueue_.reserve(kReservedDestructions);
+  componentDestroyQueue_.reserve(kReservedDestructions);
+  componentScratch_.Reserve(2, kReservedDestructions);
+  objectScratch_.Reserve(2, kReservedDestructions);
+  doomedScratch_.Reserve(1, kReservedDestructions);
   LiveEngines().push_back(this);
   current = this;
 }

@@ -181,6 +181,10 @@ class Engine {
   struct ScratchPool {
     std::deque<std::vector<T>> lists;
     std::size_t depth = 0;
+    // Made up front, so that the first walks of a race allocate nothing.
+    void Reserve(std::size_t count, std::size_t entries) {
+      while (lists.size() < count) lists.emplace_back().reserve(entries);
+    }
   };
   template <class T>
   class ScratchList;

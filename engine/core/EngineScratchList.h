@@ -1,6 +1,7 @@
 #pragma once
 
 // Scratch lists for the engine's walks, shared by its sources (not for use outside engine/core).
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -13,7 +14,7 @@ template <class T>
 class Engine::ScratchList {
  public:
   explicit ScratchList(ScratchPool<T>& pool) : pool_(pool) {
-    if (pool_.depth == pool_.lists.size()) pool_.lists.emplace_back();
+    if (pool_.depth == pool_.lists.size()) pool_.lists.emplace_back().reserve(kReserved);
     list_ = &pool_.lists[pool_.depth++];
   }
   ~ScratchList() {
@@ -27,6 +28,8 @@ class Engine::ScratchList {
   std::vector<T>* operator->() { return list_; }
 
  private:
+  static constexpr std::size_t kReserved = 64;  // entries a new list has room for up front
+
   ScratchPool<T>& pool_;
   std::vector<T>* list_;
 };
