@@ -29,9 +29,9 @@ std::vector<std::function<void(Engine&)>>& BeforeFirstSceneHooks() {
   return hooks;
 }
 
-// Destructions queued in one frame, and objects or components in one walk, before the queues and the scratch lists
-// have to grow.
-constexpr std::size_t kReservedDestructions = 64;
+// Destructions or first-frame steps queued in one frame, and objects or components in one walk, before the queues
+// and the scratch lists have to grow.
+constexpr std::size_t kReservedEntries = 64;
 
 }  // namespace
 
@@ -46,12 +46,15 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
   if (!(settings_.timeScale >= 0.0) || !std::isfinite(settings_.timeScale)) {
     throw InvalidOperationError(fmt::format("Engine: timeScale must be >= 0, got {}", settings_.timeScale));
   }
-  // Room for the destructions of a busy frame up front, so that the first ones in a race do not grow the queues.
-  destroyQueue_.reserve(kReservedDestructions);
-  componentDestroyQueue_.reserve(kReservedDestructions);
-  componentScratch_.Reserve(2, kReservedDestructions);
-  objectScratch_.Reserve(2, kReservedDestructions);
-  doomedScratch_.Reserve(1, kReservedDestructions);
+  // Room for a busy frame's destructions and first-frame steps up front, so that the first ones in a race do not
+  // grow the queues.
+  destroyQueue_.reserve(kReservedEntries);
+  componentDestroyQueue_.reserve(kReservedEntries);
+  pendingFirstFrame_.reserve(kReservedEntries);
+  runningFirstFrame_.reserve(kReservedEntries);
+  componentScratch_.Reserve(2, kReservedEntries);
+  objectScratch_.Reserve(2, kReservedEntries);
+  doomedScratch_.Reserve(1, kReservedEntries);
   LiveEngines().push_back(this);
   current = this;
 }

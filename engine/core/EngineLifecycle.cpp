@@ -1,10 +1,12 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
+#include "engine/core/BlockAllocator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineScratchList.h"
 #include "engine/core/EngineSteps.h"
@@ -45,7 +47,11 @@ class UnusedStepsByClass {
   }
   static constexpr std::size_t kSlots = 64;
   std::array<Entry, kSlots> cache_{};
-  std::unordered_map<const std::type_info*, std::uint8_t> all_;
+  // Nodes from kept blocks: a class is learnt at its first instance's step, which may come in the middle of a race.
+  std::unordered_map<const std::type_info*, std::uint8_t, std::hash<const std::type_info*>,
+                     std::equal_to<const std::type_info*>,
+                     BlockAllocator<std::pair<const std::type_info* const, std::uint8_t>>>
+      all_;
 };
 
 UnusedStepsByClass& UnusedSteps() {

@@ -182,13 +182,12 @@ class RaceScene {
 
 TEST(RaceFramesTest, FramesOfARunningRaceAllocateNothing) {
   // Racers run, take cans, fly the gap burning fuel, follow the waypoints, detour for fuel and finish; the bots
-  // steer on timed waits. After a warm-up of three frames, every frame while the race runs allocates nothing. The frame
-  // in which the player's finish ends the race (saving the progress, opening the win screen) is not one of them.
+  // steer on timed waits. From the first frame on, every frame while the race runs allocates nothing. The frame in
+  // which the player's finish ends the race (saving the progress, opening the win screen) is not one of them.
   engine::Random::InitState(7);
   RaceScene scene;
   scene.manager->StartGame();
   for (BotCharacter* bot : scene.bots) bot->OnGameStart();
-  for (int i = 0; i < 3; ++i) scene.engine.RunFrame(kStep);
   std::vector<std::size_t> allocating;  // frames that allocated
   int frames = 0;
   while (scene.manager->Running() && frames < 2000) {
