@@ -34,8 +34,13 @@ class Blocks {
       return block;
     }
     if (left_ < bytes) {
-      next_ = static_cast<char*>(::operator new(BlockMemory::kChunk));
-      left_ = BlockMemory::kChunk;
+      // A chunk starts with the address of the one before: the chunks stay reachable from here, however many of
+      // their blocks are free, and a leak checker does not take them for lost.
+      char* chunk = static_cast<char*>(::operator new(BlockMemory::kChunk));
+      *reinterpret_cast<char**>(chunk) = chunks_;
+      chunks_ = chunk;
+      next_ = chunk + BlockMemory::kStep;
+      left_ = BlockMemory::kChunk - BlockMemory::kStep;
     }
     void* block = next_;
     next_ += bytes;
@@ -55,7 +60,8 @@ class Blocks {
     FreeBlock* next;
   };
   FreeBlock* free_[BlockMemory::kLargest / BlockMemory::kStep + 1] = {};
-  char* next_ = nullptr;  // the rest of the current chunk
+  char* chunks_ = nullptr;  // the latest chunk
+  char* next_ = nullptr;    // the rest of the current chunk
   std::size_t left_ = 0;
 };
 
