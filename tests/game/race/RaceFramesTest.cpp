@@ -33,6 +33,7 @@
 #include "game/ui/InputHandler.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/PointerEventData.h"
 #include "game/ui/UIJoystick.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WinScreen.h"
@@ -188,10 +189,15 @@ TEST(RaceFramesTest, FramesOfARunningRaceAllocateNothing) {
   RaceScene scene;
   scene.manager->StartGame();
   for (BotCharacter* bot : scene.bots) bot->OnGameStart();
+  // The player's finger stays down in one place: every frame forwards a drag that keeps the heading.
+  PointerEventData touch;
+  touch.position = touch.pressPosition = {300, 400};
+  scene.manager->OnPointerDown(touch);
   std::vector<std::size_t> allocating;  // frames that allocated
   int frames = 0;
   while (scene.manager->Running() && frames < 2000) {
     testsupport::AllocationScope allocations;
+    scene.manager->OnDrag(touch);
     scene.engine.RunFrame(kStep);
     ++frames;
     if (scene.manager->Running() && allocations.Count() != 0) allocating.push_back(allocations.Count());
