@@ -81,7 +81,7 @@ void* BlockMemory::Take(std::size_t size) {
 void BlockMemory::Give(void* memory, std::size_t size) noexcept {
   if (!memory) return;
   if (size > kLargest) {
-    ::operator delete(memory, size);
+    ::operator delete(memory);  // unsized: clang without sized deallocation has no other
     return;
   }
   TheBlocks().Give(memory, size == 0 ? 1 : size);

@@ -54,9 +54,9 @@ class Component : public Object {
 
  private:
   // The steps are private here, so a derived class can override them but never call these empty versions: the
-  // default first-frame, physics, frame and after-frame steps record that the component does not use them, and the
-  // engine then stops calling them, for every component of its class. A class that uses none of the four needs no
-  // first-frame step at all.
+  // default first-frame, physics, frame, after-frame and destruction steps record that the component does not use
+  // them, and the engine then stops calling them, for every component of its class. A class that uses none of the
+  // first-frame, physics, frame and after-frame steps is never queued for a first frame at all.
   virtual void OnCreate() {}
   virtual void OnEnable() {}
   virtual void OnDisable() {}
@@ -65,7 +65,7 @@ class Component : public Object {
   virtual void OnAfterFrame() { unusedSteps_ |= kAfterFrameStep; }
   virtual void OnPhysicsStep() { unusedSteps_ |= kPhysicsStep; }
   virtual void OnTriggerContact(Collider& /*other*/) {}
-  virtual void OnDestroy() {}
+  virtual void OnDestroy() { unusedSteps_ |= kDestroyStep; }
 
  private:
   friend class Engine;
@@ -82,7 +82,8 @@ class Component : public Object {
   bool destroyRequested_ = false;
   bool dying_ = false;  // destroyed on its own by a destruction that is running; see also its object's
   static constexpr std::uint8_t kPhysicsStep = 1, kFrameStep = 2, kAfterFrameStep = 4, kFirstFrameStep = 8;
-  static constexpr std::uint8_t kAllSteps = 15;
+  static constexpr std::uint8_t kAllSteps = 15;  // the steps after the switch-on
+  static constexpr std::uint8_t kDestroyStep = 16;
   // Steps left at their empty defaults, learnt on the first call; what one instance learns holds for its class.
   std::uint8_t unusedSteps_ = 0;
   int stepIndex_[3] = {-1, -1, -1};  // slots in the engine's lists of enabled components, one list per step

@@ -116,7 +116,7 @@ void Engine::Unlink(Transform& transform) {
     return;
   }
   auto& siblings = transform.parent_->children_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), &transform));
+  if (const auto it = std::find(siblings.begin(), siblings.end(), &transform); it != siblings.end()) siblings.erase(it);
   transform.parent_ = nullptr;
 }
 

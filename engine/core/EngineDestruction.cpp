@@ -100,7 +100,11 @@ void Engine::DestroyComponentNow(Component& component) {
   component.dying_ = true;
   NotifyComponentStopped(component);
   if (component.enableCalled_) DisableComponent(component);
-  if (component.created_) RunStep(component, [&component] { component.OnDestroy(); });
+  if (component.created_ && !(component.unusedSteps_ & Component::kDestroyStep)) {
+    RunStep(component, [&component] { component.OnDestroy(); });
+    if (component.unusedSteps_ & Component::kDestroyStep)
+      detail::UnusedSteps().Add(typeid(component), Component::kDestroyStep);
+  }
   RemoveFromStepLists(component);
   auto& owned = component.owner_->components_;
   const auto it = std::find_if(owned.begin(), owned.end(), [&](const auto& c) { return c.get() == &component; });
@@ -134,11 +138,12 @@ void Engine::DestroyNow(SceneObject& root) {
     object->activeInHierarchy_ = false;
   }
   for (SceneObject* object : *order) {
+    if (!object->destroySteps_) continue;
     for (const auto& component : object->components_) {
-      if (component->created_) {
-        Component* c = component.get();
-        RunStep(*c, [c] { c->OnDestroy(); });
-      }
+      Component* c = component.get();
+      if (!c->created_ || c->unusedSteps_ & Component::kDestroyStep) continue;
+      RunStep(*c, [c] { c->OnDestroy(); });
+      if (c->unusedSteps_ & Component::kDestroyStep) detail::UnusedSteps().Add(typeid(*c), Component::kDestroyStep);
     }
   }
   for (SceneObject* object : *order) {

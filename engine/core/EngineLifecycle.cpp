@@ -16,50 +16,12 @@
 // lists.
 namespace engine {
 
-namespace {
-
-// The steps each component class leaves at their empty defaults, learnt from the first of its instances to reach
-// them: the steps of one class are the same for all its instances, so later ones never enter those step lists.
-// Keyed by the class's type_info, with a small direct-mapped cache in front, as every switch-on asks.
-class UnusedStepsByClass {
- public:
-  std::uint8_t Find(const std::type_info& type) {
-    Entry& entry = cache_[Slot(type)];
-    if (entry.type != &type) {
-      const auto it = all_.find(&type);
-      entry = {&type, it == all_.end() ? std::uint8_t{0} : it->second};
-    }
-    return entry.unused;
-  }
-  void Add(const std::type_info& type, std::uint8_t unused) {
-    std::uint8_t& known = all_[&type];
-    known |= unused;
-    cache_[Slot(type)] = {&type, known};
-  }
-
- private:
-  struct Entry {
-    const std::type_info* type = nullptr;
-    std::uint8_t unused = 0;
-  };
-  static std::size_t Slot(const std::type_info& type) {
-    return (reinterpret_cast<std::uintptr_t>(&type) >> 4) % kSlots;
-  }
-  static constexpr std::size_t kSlots = 64;
-  std::array<Entry, kSlots> cache_{};
-  // Nodes from kept blocks: a class is learnt at its first instance's step, which may come in the middle of a race.
-  std::unordered_map<const std::type_info*, std::uint8_t, std::hash<const std::type_info*>,
-                     std::equal_to<const std::type_info*>,
-                     BlockAllocator<std::pair<const std::type_info* const, std::uint8_t>>>
-      all_;
-};
-
-UnusedStepsByClass& UnusedSteps() {
+detail::UnusedStepsByClass& detail::UnusedSteps() {
   static UnusedStepsByClass table;
   return table;
 }
 
-}  // namespace
+using detail::UnusedSteps;
 
 void Engine::ReportStepError(Component& component) {
   // A step that a batch runs itself, not one nested deeper inside another step.
@@ -129,6 +91,9 @@ void Engine::Awaken(const std::vector<Ref<Component>>& components) {
     if (component->IsBeingDestroyed()) continue;
     if (!component->GetSceneObject().ActiveInHierarchy()) continue;
     component->created_ = true;
+    component->unusedSteps_ |= UnusedSteps().Find(typeid(*component));
+    // Destruction then visits only the objects that have such a component.
+    if (!(component->unusedSteps_ & Component::kDestroyStep)) component->owner_->destroySteps_ = true;
     RunStep(*component, [component] { component->OnCreate(); });
   }
   for (const auto& ref : components) {

@@ -77,12 +77,12 @@ void Object::operator delete(void* memory, std::size_t size) noexcept {
   if (Kept(size)) {
     BlockMemory::Give(memory, size);
   } else {
-    ::operator delete(memory, size);
+    ::operator delete(memory);
   }
 }
 
-void Object::operator delete(void* memory, std::size_t size, std::align_val_t alignment) noexcept {
-  ::operator delete(memory, size, alignment);
+void Object::operator delete(void* memory, std::size_t /*size*/, std::align_val_t alignment) noexcept {
+  ::operator delete(memory, alignment);
 }
 
 Object::Object() : control_(detail::ControlBlock::Make()), id_(nextInstanceId++) {}

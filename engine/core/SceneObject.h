@@ -83,7 +83,8 @@ class SceneObject final : public Object {
   bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool destroyRequested_ = false;
-  bool dying_ = false;  // collected by a destruction that is running; freed before it returns
+  bool dying_ = false;         // collected by a destruction that is running; freed before it returns
+  bool destroySteps_ = false;  // a component was created whose class may use its destruction step
   Transform transform_;
   std::string name_;
 };

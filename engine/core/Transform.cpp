@@ -87,14 +87,7 @@ const glm::mat4& Transform::LocalToWorldMatrix() const {
   return localToWorld_;
 }
 
-const glm::mat4& Transform::WorldToLocalMatrix() const {
-  UpdateWorld();
-  if (inverseDirty_) {
-    worldToLocal_ = glm::inverse(localToWorld_);
-    inverseDirty_ = false;
-  }
-  return worldToLocal_;
-}
+glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& point) const {
   return glm::vec3(LocalToWorldMatrix() * glm::vec4(point, 1.0f));
@@ -234,7 +227,6 @@ void Transform::SetAsLastSibling() { SetSiblingIndex(Siblings().size()); }
 
 void Transform::MarkChanged(bool reparented) {
   worldDirty_ = true;
-  inverseDirty_ = true;
   ++changeCount_;
   if (reparented) ++hierarchyChangeCount_;
   if (firstWatch_ != ChangeTracker::kNoWatch) owner_->GetEngine().Changes().Changed(*this);
@@ -256,7 +248,6 @@ void Transform::UpdateWorld() const {
     worldRotation_ = localRotation_;
   }
   worldDirty_ = false;
-  inverseDirty_ = true;
 }
 
 }  // namespace engine

@@ -32,7 +32,7 @@ class Transform {
   void SetLocalScale(const glm::vec3& scale);
   glm::vec3 LocalEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
-  // Sets position and rotation (and scale) in one go, marking the subtree once.
+  // Set position and rotation, or position, rotation and scale, in one go, marking the subtree once.
   void SetLocalPositionAndRotation(const glm::vec3& position, const glm::quat& rotation);
   void SetLocalPose(const glm::vec3& position, const glm::quat& rotation, const glm::vec3& scale);
 
@@ -51,7 +51,8 @@ class Transform {
   glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 
   const glm::mat4& LocalToWorldMatrix() const;
-  const glm::mat4& WorldToLocalMatrix() const;
+  // Worked out on each call: few readers need it, and a level holds thousands of transforms.
+  glm::mat4 WorldToLocalMatrix() const;
   // Points get the full pose; directions only the rotation; vectors rotation and scale.
   glm::vec3 TransformPoint(const glm::vec3& point) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& point) const;
@@ -108,13 +109,11 @@ class Transform {
   std::uint64_t hierarchyChangeCount_ = 0;
   ChangeTracker::WatchId firstWatch_ = ChangeTracker::kNoWatch;
   mutable bool worldDirty_ = true;
-  mutable bool inverseDirty_ = true;
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable glm::mat4 localToWorld_{1.0f};
-  mutable glm::mat4 worldToLocal_{1.0f};
 };
 
 }  // namespace engine

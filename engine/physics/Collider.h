@@ -76,14 +76,12 @@ class Collider : public Component {
   friend class TriggerContacts;
   friend class TriggerTree;
 
+  // What switching on and off and destruction read comes first, in one cache line after the component's own.
   PhysicsWorld* world_ = nullptr;  // set while the collider is in a world, alone or through its body
   Rigidbody* body_ = nullptr;
-  int childIndex_ = 0;  // place among its body's solid colliders, or among its triggers
   // The Bullet shape: the world's shared one for builtShape_, or ownShape_ for a custom one.
   btCollisionShape* shape_ = nullptr;
   std::unique_ptr<btCollisionShape> ownShape_;
-  ShapeDescription builtShape_;
-  glm::vec3 builtScale_{1.0f};
   // A static solid's object in the Bullet world, from the world's pool; a static trigger has none, only its leaf in
   // the world's trigger tree (tests give a shared object its shape and pose for the moment).
   std::unique_ptr<btCollisionObject> object_;
@@ -93,6 +91,11 @@ class Collider : public Component {
   // Static colliders and colliders on a body's descendants watch their transform; seenChange_ is the change count
   // the world last acted on.
   ChangeTracker::WatchId watch_ = ChangeTracker::kNoWatch;
+  int childIndex_ = 0;       // place among its body's solid colliders, or among its triggers
+  bool destroying_ = false;  // its destructor runs: no body takes it any more
+  bool isTrigger_ = false;
+  ShapeDescription builtShape_;
+  glm::vec3 builtScale_{1.0f};
   std::uint64_t seenChange_ = 0;
   std::uint64_t seenHierarchy_ = 0;  // its transform's HierarchyChangeCount, likewise
   // Where its volume's centre sits and how it is turned: in the body's frame (the pivot's, unscaled) for a body's
@@ -100,9 +103,6 @@ class Collider : public Component {
   glm::vec3 placePosition_{0.0f};
   glm::quat placeRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 
-  bool destroying_ = false;  // its destructor runs: no body takes it any more
-
-  bool isTrigger_ = false;
   glm::vec3 center_{0.0f};
   float friction_ = 0.5f;
   float restitution_ = 0.0f;

@@ -223,7 +223,8 @@ void Physics2DWorld::Sync() {
 
 bool Physics2DWorld::Passes(const Collider2D& collider, const ContactFilter2D& filter) const {
   if (!filter.useTriggers && collider.IsTrigger()) return false;
-  if (filter.useLayerMask && !((static_cast<std::uint32_t>(filter.layerMask) >> collider.GetSceneObject().Layer()) & 1u)) {
+  if (filter.useLayerMask &&
+      !((static_cast<std::uint32_t>(filter.layerMask) >> collider.GetSceneObject().Layer()) & 1u)) {
     return false;
   }
   if (filter.useDepth || filter.useOutsideDepth) {

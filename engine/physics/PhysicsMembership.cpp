@@ -82,7 +82,7 @@ void PhysicsMembership::Home(Collider& collider) {
   if (Rigidbody* owner = OwnerOf(collider)) {
     RebuildBody(*owner);
   } else {
-    statics_.Add(collider, nullptr);
+    statics_.Add(collider);
   }
 }
 
@@ -139,7 +139,7 @@ void PhysicsMembership::RemoveBody(Rigidbody& body) {
     if (Rigidbody* owner = OwnerOf(*collider)) {
       if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
     } else {
-      statics_.Add(*collider, nullptr);
+      statics_.Add(*collider);
     }
   }
   for (Rigidbody* owner : owners) RebuildBody(*owner);
@@ -190,6 +190,16 @@ void PhysicsMembership::Unpend(Rigidbody& body) {
 
 void PhysicsMembership::FinishBuild() {
   if (pendingBodies_.empty() && pendingColliders_.empty()) return;
+  // A failure is reported and the rest goes on; one that the error handler lets out passes on once everything is
+  // in, so that no list is left half taken in (the trigger tree's staged leaves above all).
+  std::exception_ptr escaped;
+  const auto report = [&escaped](const Component& culprit) {
+    try {
+      ReportUnhandledError(culprit.OwnerDescription(), std::current_exception());
+    } catch (...) {
+      if (!escaped) escaped = std::current_exception();
+    }
+  };
   // Bodies first, each taking the colliders under it (it stops at bodies still waiting their turn).
   for (std::size_t i = 0; i < pendingBodies_.size(); ++i) {
     Rigidbody* body = pendingBodies_[i];
@@ -198,13 +208,12 @@ void PhysicsMembership::FinishBuild() {
     try {
       BuildBody(*body);
     } catch (...) {
-      ReportUnhandledError(body->OwnerDescription(), std::current_exception());
+      report(*body);
     }
   }
   pendingBodies_.clear();
   // Then what no new body took: into bodies already in the world, or static, the triggers in one tree build.
   std::vector<Rigidbody*> owners;
-  triggerBatch_.clear();
   // Siblings share what is above them: the last parent's answer is kept (bodies do not change in this loop).
   const Transform* lastParent = nullptr;
   Rigidbody* lastParentOwner = nullptr;
@@ -229,22 +238,22 @@ void PhysicsMembership::FinishBuild() {
       if (owner) {
         if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
       } else {
-        statics_.Add(*collider, &triggerBatch_);
+        statics_.Add(*collider, true);
       }
     } catch (...) {
-      ReportUnhandledError(collider->OwnerDescription(), std::current_exception());
+      report(*collider);
     }
   }
   pendingColliders_.clear();
-  bullet_.Triggers().InsertAll(triggerBatch_);
-  triggerBatch_.clear();
+  bullet_.Triggers().InsertStaged();
   for (Rigidbody* owner : owners) {
     try {
       RebuildBody(*owner);
     } catch (...) {
-      ReportUnhandledError(owner->OwnerDescription(), std::current_exception());
+      report(*owner);
     }
   }
+  if (escaped) std::rethrow_exception(escaped);
 }
 
 // ---- Static colliders ----
@@ -261,7 +270,7 @@ void PhysicsMembership::StaticMoved(Collider& collider) {
       try {
         RebuildBody(*owner);
       } catch (...) {
-        if (!collider.world_) statics_.Add(collider, nullptr);
+        if (!collider.world_) statics_.Add(collider);
         throw;
       }
       return;

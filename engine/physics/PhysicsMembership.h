@@ -109,7 +109,6 @@ class PhysicsMembership {
   // Switched on while a build scope ends; nullptr marks one that left again.
   std::vector<Collider*> pendingColliders_;
   std::vector<Rigidbody*> pendingBodies_;
-  std::vector<Collider*> triggerBatch_;
 };
 
 }  // namespace engine

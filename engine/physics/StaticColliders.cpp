@@ -26,7 +26,7 @@ StaticColliders::~StaticColliders() {
   engine_.Changes().RemoveReader(reader_);
 }
 
-void StaticColliders::Add(Collider& collider, std::vector<Collider*>* triggerBatch) {
+void StaticColliders::Add(Collider& collider, bool staged) {
   Transform& transform = collider.GetTransform();
   shapes_.AcquireFor(collider, glm::abs(transform.LossyScale()));
   collider.placePosition_ = transform.TransformPoint(collider.Center());
@@ -44,8 +44,8 @@ void StaticColliders::Add(Collider& collider, std::vector<Collider*>* triggerBat
     collider.object_ = std::move(object);
     bullet_.World().addCollisionObject(collider.object_.get(), btBroadphaseProxy::StaticFilter,
                                        btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-  } else if (triggerBatch) {
-    triggerBatch->push_back(&collider);
+  } else if (staged) {
+    bullet_.Triggers().Stage(collider);
   } else {
     bullet_.Triggers().Insert(collider);
   }
@@ -98,7 +98,7 @@ void StaticColliders::GiveBack(std::unique_ptr<btCollisionObject> object) {
 void StaticColliders::Replace(Collider& collider) {
   Remove(collider, false);
   try {
-    Add(collider, nullptr);
+    Add(collider);
   } catch (...) {
     contacts_.Forget(collider);
     throw;

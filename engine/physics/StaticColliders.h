@@ -29,8 +29,9 @@ class StaticColliders {
   StaticColliders(const StaticColliders&) = delete;
   StaticColliders& operator=(const StaticColliders&) = delete;
 
-  // Into the world where its transform puts it; a trigger goes on triggerBatch (for one bulk build) when given.
-  void Add(Collider& collider, std::vector<Collider*>* triggerBatch);
+  // Into the world where its transform puts it; a trigger is staged for the trigger tree's next bulk build when
+  // `staged`, else inserted.
+  void Add(Collider& collider, bool staged = false);
   // forgetTouches false: the collider comes straight back (a new shape), so its trigger contacts go on.
   void Remove(Collider& collider, bool forgetTouches = true);
   // Rebuilt in place after a change of geometry or scale.

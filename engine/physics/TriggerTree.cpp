@@ -33,17 +33,24 @@ btDbvtVolume TriggerTree::VolumeOf(const Collider& trigger) {
 }
 
 bool TriggerTree::IsPacked(const btDbvtNode* node) const {
-  return !packed_.empty() && node >= packed_.data() && node < packed_.data() + packed_.size();
+  return packedNodes_ > 0 && node >= packed_.data() && node < packed_.data() + packedNodes_;
 }
 
 void TriggerTree::Insert(Collider& trigger) { trigger.triggerNode_ = loose_.insert(VolumeOf(trigger), &trigger); }
 
-void TriggerTree::InsertAll(std::span<Collider* const> batch) {
-  if (batch.size() < kPackedBatch) {
-    for (Collider* trigger : batch) Insert(*trigger);
+void TriggerTree::Stage(Collider& trigger) { leaves_.push_back({VolumeOf(trigger), &trigger}); }
+
+void TriggerTree::InsertStaged() {
+  // Nothing stays staged, even when memory runs out: a staged trigger may leave before the next bulk build.
+  struct Unstage {
+    std::vector<Leaf>& leaves;
+    ~Unstage() { leaves.clear(); }
+  } unstage{leaves_};
+  if (leaves_.size() < kPackedBatch) {
+    for (const Leaf& leaf : leaves_) leaf.trigger->triggerNode_ = loose_.insert(leaf.volume, leaf.trigger);
     return;
   }
-  Pack(batch);
+  Pack();
 }
 
 namespace {
@@ -60,16 +67,14 @@ std::uint32_t Spread(std::uint32_t v) {
 
 }  // namespace
 
-void TriggerTree::Pack(std::span<Collider* const> batch) {
-  // The live leaves of the packed tree join the batch; marked ones are dropped.
-  leaves_.clear();
-  leaves_.reserve(packedLive_ + batch.size());
+void TriggerTree::Pack() {
+  // The live leaves of the packed tree join the staged ones; marked ones are dropped.
   if (packedLive_ > 0) {
-    for (const btDbvtNode& node : packed_) {
+    leaves_.reserve(leaves_.size() + packedLive_);
+    for (const btDbvtNode& node : PackedNodes()) {
       if (node.isleaf() && node.data) leaves_.push_back({node.volume, static_cast<Collider*>(node.data)});
     }
   }
-  for (Collider* trigger : batch) leaves_.push_back({VolumeOf(*trigger), trigger});
   // Leaves in the order of their centres' Morton codes (within the centres' bounds), so that halving the order
   // halves space: neighbours in the order are neighbours in the world.
   btVector3 lo = leaves_.front().volume.Center(), hi = lo;
@@ -90,7 +95,8 @@ void TriggerTree::Pack(std::span<Collider* const> batch) {
     order_.push_back(static_cast<std::uint64_t>(code) << 32 | i);
   }
   std::sort(order_.begin(), order_.end());
-  packed_.assign(2 * leaves_.size() - 1, btDbvtNode{});
+  packedNodes_ = 2 * leaves_.size() - 1;
+  if (packed_.size() < packedNodes_) packed_.resize(packedNodes_);
   packedLive_ = leaves_.size();
   std::size_t next = 0;
   Build(0, order_.size(), nullptr, next);
@@ -125,7 +131,7 @@ void TriggerTree::Remove(Collider& trigger) {
     return;
   }
   node->data = nullptr;
-  if (--packedLive_ == 0) packed_.clear();  // keeps its capacity for the next build
+  if (--packedLive_ == 0) packedNodes_ = 0;
 }
 
 void TriggerTree::Update(Collider& trigger) {

@@ -14,11 +14,10 @@ class Collider;
 
 // The static triggers of a physics world, in bounds trees of their own outside the Bullet world: the world walks
 // every object it holds each step, and static pickups never move. A build's triggers go into a packed tree made at
-// at once from all of them (halving them in the order of their centres' Morton codes, its nodes in one array), which
-// costs a fraction of inserting them
-// one by one; a trigger that leaves it only marks its leaf, and the packed tree is made again from the live ones
-// with the next bulk build. Triggers added alone, or moved, go into a second tree leaf by leaf. Each collider keeps
-// its leaf; its object must be in place. Internal to the physics module.
+// once from all of them (halving them in the order of their centres' Morton codes, its nodes in one array), which
+// costs a fraction of inserting them one by one; a trigger that leaves it only marks its leaf, and the packed tree is
+// made again from the live ones with the next bulk build. Triggers added alone, or moved, go into a second tree leaf by
+// leaf. Each collider keeps its leaf; its object must be in place. Internal to the physics module.
 class TriggerTree {
  public:
   TriggerTree();
@@ -27,8 +26,10 @@ class TriggerTree {
   TriggerTree& operator=(const TriggerTree&) = delete;
 
   void Insert(Collider& trigger);
-  // The batch at once: a batch of kPackedBatch or more goes into the packed tree, a smaller one leaf by leaf.
-  void InsertAll(std::span<Collider* const> batch);
+  // Bulk builds: Stage takes a trigger's bounds while it is at hand, InsertStaged puts every staged trigger in at
+  // once, kPackedBatch or more into the packed tree, fewer leaf by leaf.
+  void Stage(Collider& trigger);
+  void InsertStaged();
   void Remove(Collider& trigger);
   // The trigger's object moved or took a new shape.
   void Update(Collider& trigger);
@@ -62,15 +63,19 @@ class TriggerTree {
   static btDbvtVolume VolumeOf(const Collider& trigger);
   bool IsPacked(const btDbvtNode* node) const;
   const btDbvtNode* PackedRoot() const { return packedLive_ > 0 ? packed_.data() : nullptr; }
-  void Pack(std::span<Collider* const> batch);
+  std::span<const btDbvtNode> PackedNodes() const { return {packed_.data(), packedNodes_}; }
+  void Pack();
   btDbvtNode* Build(std::size_t first, std::size_t last, btDbvtNode* parent, std::size_t& next);
 
   btDbvt loose_;
-  std::vector<btDbvtNode> packed_;  // the root first
+  // The root first; only the first packedNodes_ are the tree's (the rest is room kept from earlier builds, so a
+  // build writes each node once).
+  std::vector<btDbvtNode> packed_;
+  std::size_t packedNodes_ = 0;
   std::size_t packedLive_ = 0;
   btNodeStack stack_;  // kept between walks so they allocate nothing
   btAlignedObjectArray<const btDbvtNode*> rayStack_;
-  // A bulk build's leaves, and their order: Morton code above, index into leaves_ below.
+  // A bulk build's leaves, the staged ones first, and their order: Morton code above, index into leaves_ below.
   std::vector<Leaf> leaves_;
   std::vector<std::uint64_t> order_;
 };

@@ -292,6 +292,26 @@ TEST_F(EngineFaultTest, DestroyImmediateOfWhatADestructionUnderWayTakesIsLeftToI
                       "parent.Destroy"}));
 }
 
+TEST_F(EngineFaultTest, AnObjectThatADestructionTookAndAStepMovedIntoAnotherGoesOnceWithTheFirst) {
+  Scripted& outer = Make("outer");
+  Scripted& moved = Make("moved", &outer.GetTransform());
+  Scripted& other = Make("other");
+  Ref<SceneObject> movedRef(moved.GetSceneObject()), otherRef(other.GetSceneObject());
+  // After its destruction step, its parent's moves it under another object and destroys that one at once.
+  outer.At(Step::Destroy, [this, &moved, &other](Scripted&) {
+    moved.GetTransform().SetParent(&other.GetTransform());
+    engine.DestroyImmediate(other.GetSceneObject());
+  });
+  log.clear();
+  engine.DestroyImmediate(outer.GetSceneObject());
+  EXPECT_EQ(
+      log, (Log{"moved.Disable", "outer.Disable", "moved.Destroy", "outer.Destroy", "other.Disable", "other.Destroy"}));
+  EXPECT_TRUE(movedRef == nullptr);
+  EXPECT_TRUE(otherRef == nullptr);
+  EXPECT_EQ(engine.ObjectCount(), 0u);
+  EXPECT_TRUE(engine.Roots().empty());
+}
+
 TEST_F(EngineFaultTest, StepsThatDestroyLaterMembersOfTheirBatchLeaveThemOut) {
   SceneObject& a = engine.CreateObject("a");
   a.SetActive(false);

@@ -283,6 +283,27 @@ TEST_F(LifecycleTest, StepsLeftAtTheirDefaultsAreDroppedAndTheRestKept) {
   EXPECT_EQ(physicsOnly.steps, 5);
 }
 
+TEST_F(LifecycleTest, StepsLearntUnusedForOneClassLeaveOtherClassesOnTheSameObjectAlone) {
+  struct Plain : Component {};
+  // Its first instance teaches the engine that Plain uses no step at all, its destruction step included.
+  SceneObject& first = engine.CreateObject("first");
+  first.AddComponent<Plain>();
+  engine.RunFrame(0.02);
+  engine.Destroy(first);
+  engine.RunFrame(0.02);
+
+  SceneObject& second = engine.CreateObject("second");
+  second.AddComponent<Plain>();
+  engine.RunFrame(0.02);
+  second.AddComponent<Recorder>(log);
+  engine.RunFrame(0.02);
+  engine.Destroy(second);
+  engine.RunFrame(0.02);
+  EXPECT_EQ(Take(), (Log{"second.Create", "second.Enable", "second.FirstFrame", "second.Physics", "second.Frame",
+                         "second.AfterFrame", "second.Physics", "second.Frame", "second.AfterFrame", "second.Disable",
+                         "second.Destroy"}));
+}
+
 TEST_F(LifecycleTest, SystemsOutliveEveryObject) {
   static Log* systemLog = nullptr;
   struct World : EngineSystem {

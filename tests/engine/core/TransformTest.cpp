@@ -79,7 +79,7 @@ TEST_F(TransformTest, ReparentingKeepsWorldPoseOrLocalPose) {
   ExpectNear(child.Position(), parent.TransformPoint({0, -5, -12}));
 }
 
-TEST_F(TransformTest, RefusesACycle) {
+TEST_F(TransformTest, RefusesACycleAndAParentInAnotherEngine) {
   Transform& grandchild = engine.CreateObject("grandchild", &child).GetTransform();
   EXPECT_THROW(parent.SetParent(&grandchild), InvalidOperationError);
   EXPECT_THROW(parent.SetParent(&parent), InvalidOperationError);
@@ -87,6 +87,14 @@ TEST_F(TransformTest, RefusesACycle) {
   EXPECT_TRUE(grandchild.IsChildOf(parent));
   EXPECT_EQ(parent.Find("child/grandchild"), &grandchild);
   EXPECT_EQ(parent.Find("child/nobody"), nullptr);
+
+  Engine other;
+  Transform& stranger = other.CreateObject("stranger").GetTransform();
+  EXPECT_THROW(parent.SetParent(&stranger), InvalidOperationError);
+  EXPECT_THROW(engine.CreateObject("orphan", &stranger), InvalidOperationError);
+  EXPECT_EQ(engine.ObjectCount(), 3u) << "a refused object is not made at all";
+  EXPECT_EQ(engine.Roots().size(), 1u);
+  EXPECT_EQ(stranger.ChildCount(), 0u);
 }
 
 TEST_F(TransformTest, SiblingOrder) {

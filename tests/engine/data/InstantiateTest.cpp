@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/Engine.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
@@ -184,6 +187,54 @@ TEST_F(InstantiateTest, ACopyThatFailsHalfWayLeavesNothingBehind) {
   EXPECT_EQ(parent.GetTransform().ChildCount(), 0u);
   Instantiate(fragile);
   EXPECT_EQ(engine.ObjectCount(), 1u + fragile->ObjectCount());
+}
+
+// Values of the kinds a copy takes differently: a list, copied from the template's decoded values; a record, read
+// over each instance's own defaults (its serial number, set by the constructor); references into the copy, read for
+// each copy.
+class Tally : public Component {
+ public:
+  static const TypeInfo& StaticType() {
+    static const TypeInfo type = TypeInfo::Builder<Tally>("Tally")
+                                     .Field("counts", &Tally::counts)
+                                     .Field("tuning", &Tally::tuning)
+                                     .Field("marks", &Tally::marks)
+                                     .Build();
+    return type;
+  }
+  Tally() { tuning.count = ++made; }
+  std::vector<std::int32_t> counts;
+  Tuning tuning;
+  std::vector<Ref<Marker>> marks;
+  static inline int made = 0;
+};
+
+TEST_F(InstantiateTest, EachCopyOwnsItsValuesAndReadsRecordsOverItsOwnDefaults) {
+  static TypeRegistry registry = [] {
+    TypeRegistry made;
+    RegisterDataTypes(made);
+    made.Register<Marker>();
+    made.Register<Tally>();
+    return made;
+  }();
+  folder.Write("tally.json", R"({"type": "Template", "root": {
+      "components": [{"type": "Tally", "counts": [1, 2, 3], "tuning": {"scale": 2}, "marks": [{"ref": "m"}]}],
+      "children": [{"id": "m", "components": [{"type": "Marker", "label": "m"}]}]}})");
+  AssetDatabase own(folder.Path(), registry);
+  Ref<Template> tally = own.Load<Template>("tally.json");
+  Tally& a = *Instantiate(tally).GetComponent<Tally>();
+  Tally& b = *Instantiate(tally).GetComponent<Tally>();
+  for (Tally* copy : {&a, &b}) {
+    EXPECT_EQ(copy->counts, (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_EQ(copy->tuning.scale, 2.0f);
+    ASSERT_EQ(copy->marks.size(), 1u);
+    EXPECT_EQ(copy->marks[0].Get(), Child(copy->GetSceneObject(), 0).GetComponent<Marker>());
+  }
+  EXPECT_NE(a.tuning.count, b.tuning.count) << "the member the template leaves out is each instance's own";
+  EXPECT_EQ(b.tuning.count, Tally::made);
+  a.counts.push_back(4);
+  EXPECT_EQ(b.counts.size(), 3u);
+  EXPECT_EQ(Instantiate(tally).GetComponent<Tally>()->counts.size(), 3u) << "the template is unchanged";
 }
 
 }  // namespace

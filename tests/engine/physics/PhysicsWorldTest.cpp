@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -25,6 +28,15 @@ class Pickup : public Component {
   void OnTriggerContact(Collider& /*other*/) override {
     ++contacts;
     if (takeOnContact) GetComponent<SphereCollider>()->SetEnabled(false);
+  }
+};
+
+// A collider whose shape cannot be made: it fails where the world takes it in.
+class Unmakeable : public Collider {
+ protected:
+  ShapeDescription Shape(const glm::vec3& /*scale*/) const override { return {}; }
+  std::unique_ptr<btCollisionShape> MakeShape(const glm::vec3& /*scale*/) override {
+    throw std::runtime_error("no shape");
   }
 };
 
@@ -79,6 +91,29 @@ TEST_F(PhysicsWorldTest, ABuildScopesObjectsEnterTheWorldAtItsEndWhereTheyWereLe
   EXPECT_EQ(Found({14, 0, 0}, 0.1f), 0) << "the switched-off copy";
   pickups[7]->GetSceneObject().SetActive(true);
   EXPECT_EQ(Found({14, 0, 0}, 0.1f), 1);
+}
+
+TEST_F(PhysicsWorldTest, ABuildEndThatLetsAnErrorOutTakesInTheRestOfTheBuildFirst) {
+  std::vector<Pickup*> pickups;
+  {
+    testsupport::ReportCapture reports(testsupport::ReportCapture::kRethrow);
+    EXPECT_THROW(
+        {
+          Engine::BuildScope scope(engine);
+          for (int i = 0; i < 40; ++i) {
+            pickups.push_back(&MakePickup(2.0f * static_cast<float>(i)));
+            if (i == 20) engine.CreateObject("broken").AddComponent<Unmakeable>();
+          }
+        },
+        std::runtime_error);
+    ASSERT_FALSE(reports.lines.empty());
+    EXPECT_EQ(reports.lines.front(), "broken (Unmakeable): no shape");
+  }
+  EXPECT_EQ(world.StaticColliderCount(), 40u);
+  for (float x : {0.0f, 42.0f, 78.0f}) EXPECT_EQ(Found({x, 0, 0}, 0.1f), 1) << "the trigger at x = " << x;
+  for (Pickup* pickup : pickups) engine.DestroyImmediate(pickup->GetSceneObject());
+  EXPECT_EQ(world.StaticColliderCount(), 0u);
+  EXPECT_EQ(Found({42, 0, 0}, 100.0f), 0);
 }
 
 TEST_F(PhysicsWorldTest, StaticTriggersFromBulkBuildsSingleAddsAndMovesAllReportTheirContacts) {
