@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <system_error>
 
 #include "engine/core/Version.h"
@@ -37,10 +38,37 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
         ->check(folder);
   };
   addAssets(app);
-  app.add_option("--prefs", options.prefs, "Preference file (default: prefs.json in the per-user data folder)")
-      ->type_name("FILE");
+  const auto addPrefs = [&](CLI::App& to) {
+    to.add_option("--prefs", options.prefs, "Preference file (default: prefs.json in the per-user data folder)")
+        ->type_name("FILE");
+  };
+  addPrefs(app);
   CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
   addAssets(*validate);
+  // "--races: 2.5: not a whole number from 1 to 1000000000" in the usage error.
+  const auto wholeNumber = [](long long lowest, long long highest) {
+    return CLI::Validator(
+        [lowest, highest](std::string& text) {
+          long long value = 0;
+          const char* end = text.data() + text.size();
+          const auto [stop, error] = std::from_chars(text.data(), end, value);
+          if (error == std::errc() && stop == end && value >= lowest && value <= highest) return std::string();
+          return fmt::format("{}: not a whole number from {} to {}", text, lowest, highest);
+        },
+        fmt::format("{} to {}", lowest, highest));
+  };
+  CLI::App* race = app.add_subcommand("race", "Run whole races headless on the game scene and print their results");
+  addAssets(*race);
+  addPrefs(*race);
+  // forceLevel is the index + 1, an int32: the last index is one below its largest value.
+  race->add_option("--level", options.level, "Level index to play, from 0 (default: the saved level)")
+      ->type_name("N")
+      ->check(wholeNumber(0, 2147483646));
+  race->add_option("--races", options.races, "Races to run (default: 1)")
+      ->type_name("K")
+      ->check(wholeNumber(1, 1000000000));
+  race->add_flag("--autopilot", options.autopilot, "Steer the player's racer (without it the player gives no input)");
+  race->add_flag("--json", options.json, "Print one JSON object per race instead of lines and a summary");
 
   try {
     app.parse(argc, argv);
@@ -55,10 +83,13 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
     fmt::print(stderr, "jetstack: {}\nRun '{} --help' for the options.\n", e.what(),
-               validate->parsed() ? "jetstack validate" : "jetstack");
+               validate->parsed() ? "jetstack validate"
+               : race->parsed()   ? "jetstack race"
+                                  : "jetstack");
     exitCode = 2;  // the usual exit status of a usage error
     return std::nullopt;
   }
   if (validate->parsed()) options.command = Command::Validate;
+  if (race->parsed()) options.command = Command::Race;
   return options;
 }

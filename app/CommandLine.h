@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,11 +8,16 @@
 // The jetstack command line. The only file that includes CLI11, whose headers take seconds to compile.
 class CommandLine {
  public:
-  enum class Command { Play, Validate };
+  enum class Command { Play, Validate, Race };
   struct Options {
     Command command = Command::Play;
     std::string assets;  // --assets: folder of designer data, checked to be one; empty = the default location
     std::string prefs;   // --prefs: preference file; empty = the per-user data folder
+    // race only:
+    std::int32_t level = -1;  // --level: level index to play, from 0; -1 = the saved level
+    int races = 1;            // --races: races to run, >= 1
+    bool autopilot = false;   // --autopilot: steer the player's racer
+    bool json = false;        // --json: one JSON object per race instead of the lines and the summary
   };
 
   // The options, or none when the run ends here with `exitCode`: 0 after --help or --version (printed to stdout),

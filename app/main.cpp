@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/RaceCommand.h"
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Version.h"
@@ -12,11 +13,14 @@
 #include "engine/data/AssetValidator.h"
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/platform/PlatformFolders.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
+#include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/RegisterRacerTypes.h"
@@ -37,7 +41,9 @@ void RegisterTypes() {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
+  engine::RegisterNavTypes(registry);
   engine::RegisterRenderTypes(registry);
+  engine::RegisterUiTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
@@ -95,15 +101,34 @@ int Validate(const Options& options) {
   const fs::path folder = AssetsFolder(options);
   if (!CheckAssetsFolder(folder)) return 1;
   engine::AssetDatabase assets(folder);
-  const auto result = engine::AssetValidator::ValidateAll(
-      assets, [](const std::string& problem) { fmt::print(stderr, "{}\n", problem); });
+  const auto print = [](const std::string& problem) { fmt::print(stderr, "{}\n", problem); };
+  const auto result = engine::AssetValidator::ValidateAll(assets, print);
+  // Then the level of every kind is built once, as a reset builds it.
+  const game::LevelBuildCheck::Result levels = game::LevelBuildCheck::CheckAll(assets, print);
   if (result.problems > 0) {
     fmt::print("jetstack validate: {} problem(s) in {} of {} file(s) under {}\n", result.problems, result.badFiles,
                result.files, folder.string());
-    return 1;
   }
-  fmt::print("jetstack validate: {} file(s) under {} are valid\n", result.files, folder.string());
+  if (levels.problems > 0) {
+    fmt::print("jetstack validate: {} problem(s) building the {} level kind(s) under {}\n", levels.problems,
+               levels.levels, folder.string());
+  }
+  if (result.problems > 0 || levels.problems > 0) return 1;
+  fmt::print("jetstack validate: {} file(s) under {} are valid; the {} level kind(s) build\n", result.files,
+             folder.string(), levels.levels);
   return 0;
+}
+
+int Race(const Options& options) {
+  RaceCommand::Settings settings;
+  settings.assets = AssetsFolder(options);
+  if (!CheckAssetsFolder(settings.assets)) return 1;
+  settings.preferences = PreferenceFile(options);
+  settings.level = options.level;
+  settings.races = options.races;
+  settings.autopilot = options.autopilot;
+  settings.json = options.json;
+  return RaceCommand::Run(settings);
 }
 
 }  // namespace
@@ -115,6 +140,7 @@ int main(int argc, char** argv) {
   try {
     RegisterTypes();
     if (options->command == CommandLine::Command::Validate) return Validate(*options);
+    if (options->command == CommandLine::Command::Race) return Race(*options);
     return RunGame(*options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jetstack: {}\n", e.what());

@@ -1,6 +1,7 @@
 #include "game/ui/LoseScreen.h"
 
 #include "engine/data/Reflection.h"
+#include "game/race/GameplayManager.h"
 
 namespace game {
 
@@ -9,5 +10,7 @@ const engine::TypeInfo& LoseScreen::StaticType() {
       engine::TypeInfo::Builder<LoseScreen>("LoseScreen").Base<ScreenController>().Build();
   return type;
 }
+
+void LoseScreen::OnContinueButtonClicked() { GameplayManager::Instance()->ResetGame(); }
 
 }  // namespace game

@@ -1,6 +1,7 @@
 #include "game/ui/MainScreen.h"
 
 #include "engine/data/Reflection.h"
+#include "game/race/GameplayManager.h"
 
 namespace game {
 
@@ -9,5 +10,7 @@ const engine::TypeInfo& MainScreen::StaticType() {
       engine::TypeInfo::Builder<MainScreen>("MainScreen").Base<ScreenController>().Build();
   return type;
 }
+
+void MainScreen::OnStartButtonClicked() { GameplayManager::Instance()->StartGame(); }
 
 }  // namespace game

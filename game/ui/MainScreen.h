@@ -10,6 +10,9 @@ namespace game {
 class MainScreen : public ScreenController {
  public:
   static const engine::TypeInfo& StaticType();
+
+  // The start button: starts the race (GameplayManager::StartGame); nothing else.
+  void OnStartButtonClicked();
 };
 
 }  // namespace game

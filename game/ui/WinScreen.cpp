@@ -1,6 +1,7 @@
 #include "game/ui/WinScreen.h"
 
 #include "engine/data/Reflection.h"
+#include "game/race/GameplayManager.h"
 
 namespace game {
 
@@ -9,5 +10,7 @@ const engine::TypeInfo& WinScreen::StaticType() {
       engine::TypeInfo::Builder<WinScreen>("WinScreen").Base<ScreenController>().Build();
   return type;
 }
+
+void WinScreen::OnContinueButtonClicked() { GameplayManager::Instance()->ResetGame(); }
 
 }  // namespace game

@@ -10,6 +10,10 @@ namespace game {
 class WinScreen : public ScreenController {
  public:
   static const engine::TypeInfo& StaticType();
+
+  // The continue button: back to the main screen with the level built anew (GameplayManager::ResetGame);
+  // nothing else.
+  void OnContinueButtonClicked();
 };
 
 }  // namespace game

@@ -33,7 +33,24 @@ CommandRun Validate(const fs::path& assets) {
 TEST(ValidateCommandTest, TheShippedAssetsPass) {
   const CommandRun run = Validate(JETSTACK_SOURCE_ASSETS);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_NE(run.output.find("are valid"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("are valid; the 2 level kind(s) build"), std::string::npos) << run.output;
+}
+
+// A level kind that cannot be built is told with its settings file and level, after a clean file check.
+TEST(ValidateCommandTest, ALevelThatCannotBeBuiltExitsWithOne) {
+  ScratchFolder folder;
+  fs::copy(JETSTACK_SOURCE_ASSETS, folder.Path(), fs::copy_options::recursive);
+  folder.Write("levels/open-course.json", R"({"type": "LevelSettings", "segmentsNumber": 3,
+      "segmentsTemplates": [{"asset": "segments/long-gaps.json"}, {"asset": "segments/dogleg-drop.json"}]})");
+  const CommandRun run = Validate(folder.Path());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("LevelBuildCheck::Check(): levels/open-course.json: level 5: too few segment templates: "
+                            "3 position(s) without a pinned template, 2 in segmentsTemplates\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("jetstack validate: 1 problem(s) building the 2 level kind(s) under "), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("problem(s) in"), std::string::npos) << "the files themselves are fine\n" << run.output;
 }
 
 struct BrokenFile {

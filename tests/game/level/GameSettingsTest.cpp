@@ -6,13 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/GameSettings.h"
 #include "game/level/ItemSettings.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/RegisterLevelTypes.h"
+#include "game/race/RegisterRaceTypes.h"
+#include "game/racers/RegisterRacerTypes.h"
+#include "game/ui/RegisterUiTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
 
 namespace game {
@@ -25,6 +32,24 @@ engine::TypeRegistry& Registry() {
     engine::TypeRegistry made;
     engine::RegisterDataTypes(made);
     RegisterLevelTypes(made);
+    return made;
+  }();
+  return registry;
+}
+
+// Every type the shipped assets name: their level settings hold segment templates full of the game's components.
+engine::TypeRegistry& ShippedRegistry() {
+  static engine::TypeRegistry registry = [] {
+    engine::TypeRegistry made;
+    engine::RegisterDataTypes(made);
+    engine::RegisterPhysicsTypes(made);
+    engine::RegisterAnimTypes(made);
+    engine::RegisterRenderTypes(made);
+    RegisterLevelTypes(made);
+    RegisterPlayerDataTypes(made);
+    RegisterRaceTypes(made);
+    RegisterRacerTypes(made);
+    RegisterUiTypes(made);
     return made;
   }();
   return registry;
@@ -192,7 +217,7 @@ TEST(GameSettingsTest, ReadsTheLevelAndItemSettingsFromDesignerData) {
 }
 
 TEST(GameSettingsTest, TheShippedGameSettingsHaveAKindForEveryLevelAndTheCoinItem) {
-  engine::AssetDatabase database(JETSTACK_SOURCE_ASSETS, Registry());
+  engine::AssetDatabase database(JETSTACK_SOURCE_ASSETS, ShippedRegistry());
   engine::Ref<GameSettings> game = database.Load<GameSettings>("settings/game-settings.json");
   ASSERT_GE(game->LevelsSettings().size(), 2u);
   std::vector<std::string> kinds;

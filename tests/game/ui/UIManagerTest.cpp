@@ -274,7 +274,13 @@ TEST(UIDesignerDataTest, TheScreensTheManagerAndTheInputHandlerLoadFromAScene) {
   EXPECT_TRUE(manager->loseScreen->GetSceneObject().ActiveSelf());
   EXPECT_EQ(manager->winScreen->GetSceneObject().Name(), "Win");
 
-  const InputHandler* input = engine.Roots()[0]->Find("Input")->GetSceneObject().GetComponent<InputHandler>();
+  // By name: the helper host, linked in with the screens' buttons, is a root made before the scene's.
+  const engine::Transform* canvas = nullptr;
+  for (const engine::Transform* root : engine.Roots()) {
+    if (root->GetSceneObject().Name() == "Canvas") canvas = root;
+  }
+  ASSERT_NE(canvas, nullptr);
+  const InputHandler* input = canvas->Find("Input")->GetSceneObject().GetComponent<InputHandler>();
   ASSERT_NE(input, nullptr);
   EXPECT_FALSE(input->UseJoystick());
 
