@@ -13,6 +13,7 @@
 #include "engine/data/AssetValidator.h"
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/platform/PlatformFolders.h"
 #include "engine/render/RegisterRenderTypes.h"
@@ -40,6 +41,7 @@ void RegisterTypes() {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
+  engine::RegisterNavTypes(registry);
   engine::RegisterRenderTypes(registry);
   engine::RegisterUiTypes(registry);
   game::RegisterLevelTypes(registry);

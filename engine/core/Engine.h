@@ -181,6 +181,10 @@ class Engine {
   struct ScratchPool {
     std::deque<std::vector<T>> lists;
     std::size_t depth = 0;
+    // Made up front, so that the first walks of a race allocate nothing.
+    void Reserve(std::size_t count, std::size_t entries) {
+      while (lists.size() < count) lists.emplace_back().reserve(entries);
+    }
   };
   template <class T>
   class ScratchList;
@@ -239,6 +243,7 @@ class Engine {
   std::exception_ptr batchError_;         // the first error that batch keeps
   ScratchPool<Ref<Component>> componentScratch_;
   ScratchPool<SceneObject*> objectScratch_;
+  ScratchPool<Ref<SceneObject>> doomedScratch_;
   bool loadingScene_ = false;
 
   std::string sceneName_;

@@ -8,6 +8,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/core/BlockMemory.h"
+
 namespace engine {
 
 namespace {
@@ -61,63 +63,19 @@ constexpr bool kKeepObjectMemory = true;
 constexpr bool kKeepObjectMemory = true;
 #endif
 
-// Blocks in sizes of 16-byte steps up to kLargest, cut from 64 KiB chunks; a freed block goes on its size's list
-// and is the next one handed out. Chunks are never given back: they hold as many objects as were ever live at once.
-// Larger objects come from the heap.
-class ObjectMemory {
- public:
-  static constexpr std::size_t kStep = 16, kLargest = 1024, kChunk = 64 * 1024;
-
-  void* Take(std::size_t size) {
-    const std::size_t sizeClass = (size + kStep - 1) / kStep;
-    if (FreeBlock* block = free_[sizeClass]) {
-      free_[sizeClass] = block->next;
-      return block;
-    }
-    const std::size_t bytes = sizeClass * kStep;
-    if (left_ < bytes) {
-      next_ = static_cast<char*>(::operator new(kChunk));
-      left_ = kChunk;
-    }
-    void* block = next_;
-    next_ += bytes;
-    left_ -= bytes;
-    return block;
-  }
-  void Give(void* memory, std::size_t size) {
-    const std::size_t sizeClass = (size + kStep - 1) / kStep;
-    auto* block = static_cast<FreeBlock*>(memory);
-    block->next = free_[sizeClass];
-    free_[sizeClass] = block;
-  }
-
- private:
-  struct FreeBlock {
-    FreeBlock* next;
-  };
-  FreeBlock* free_[kLargest / kStep + 1] = {};
-  char* next_ = nullptr;  // the rest of the current chunk
-  std::size_t left_ = 0;
-};
-
-// Never destroyed: objects with static lifetime are freed during exit.
-ObjectMemory& Memory() {
-  static auto* memory = new ObjectMemory();
-  return *memory;
-}
-
-bool Kept(std::size_t size) { return kKeepObjectMemory && size <= ObjectMemory::kLargest; }
+// Under AddressSanitizer objects come from the heap each time, so that any use after free is caught, however late.
+bool Kept(std::size_t size) { return kKeepObjectMemory && size <= BlockMemory::kLargest; }
 
 }  // namespace
 
-void* Object::operator new(std::size_t size) { return Kept(size) ? Memory().Take(size) : ::operator new(size); }
+void* Object::operator new(std::size_t size) { return Kept(size) ? BlockMemory::Take(size) : ::operator new(size); }
 
 // Over-aligned classes come from the heap.
 void* Object::operator new(std::size_t size, std::align_val_t alignment) { return ::operator new(size, alignment); }
 
 void Object::operator delete(void* memory, std::size_t size) noexcept {
   if (Kept(size)) {
-    Memory().Give(memory, size);
+    BlockMemory::Give(memory, size);
   } else {
     ::operator delete(memory);
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <utility>
 
+#include "engine/core/BlockMemory.h"
 #include "engine/tasks/WaitInstruction.h"
 
 namespace engine {
@@ -29,6 +31,10 @@ class Routine {
       void await_suspend(std::coroutine_handle<>) const noexcept { promise.pending = instruction; }
       void await_resume() const noexcept {}
     };
+
+    // Frames come from kept blocks: routines are started in steady frames.
+    static void* operator new(std::size_t size) { return BlockMemory::Take(size); }
+    static void operator delete(void* frame, std::size_t size) noexcept { BlockMemory::Give(frame, size); }
 
     Routine get_return_object() noexcept { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() const noexcept { return {}; }

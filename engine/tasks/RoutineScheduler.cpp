@@ -13,6 +13,9 @@ namespace engine {
 
 namespace {
 
+// Routines alive at once before the lists have to grow: a race's waits and animations fit.
+constexpr std::size_t kReservedRoutines = 64;
+
 constexpr std::size_t KindIndex(WaitInstruction::Kind kind) { return static_cast<std::size_t>(kind); }
 
 // Seconds arrive in single precision, so the elapsed time is compared in single precision too: 0.1f is reached
@@ -22,6 +25,7 @@ bool Elapsed(double now, double start, float seconds) { return static_cast<float
 }  // namespace
 
 RoutineScheduler::RoutineScheduler(Engine& engine) : engine_(engine) {
+  Reserve(kReservedRoutines);
   physicsHook_ = engine_.AddPhaseHook(Engine::Phase::AfterPhysicsStep, [this] {
     ++physicsSteps_;
     ResumeWhere(WaitInstruction::Kind::PhysicsStep, [this](const Slot& slot) { return slot.due <= physicsSteps_; });
@@ -44,7 +48,7 @@ RoutineScheduler::~RoutineScheduler() {
 
 void RoutineScheduler::Reserve(std::size_t routines) {
   slots_.reserve(routines);
-  free_.reserve(routines);
+  free_.reserve(slots_.capacity());
   owners_.reserve(routines);
 }
 
@@ -70,6 +74,8 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   } else {
     index = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back();
+    // Room for every slot to come free, so that ending a routine never allocates.
+    if (free_.capacity() < slots_.capacity()) free_.reserve(slots_.capacity());
   }
   Slot& slot = slots_[index];
   slot.handle = routine.Release();

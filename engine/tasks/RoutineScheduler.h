@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "engine/core/BlockAllocator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Ref.h"
 #include "engine/tasks/Routine.h"
@@ -75,8 +78,11 @@ class RoutineScheduler final : public EngineSystem {
   Engine& engine_;
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> free_;
-  std::unordered_map<std::uint64_t, std::uint32_t> owners_;  // routines per owner's InstanceId
-  std::array<std::size_t, kKinds> waiting_{};                // suspended routines per kind
+  // Routines per owner's InstanceId; nodes from kept blocks, as owners come and go in steady frames.
+  std::unordered_map<std::uint64_t, std::uint32_t, std::hash<std::uint64_t>, std::equal_to<std::uint64_t>,
+                     BlockAllocator<std::pair<const std::uint64_t, std::uint32_t>>>
+      owners_;
+  std::array<std::size_t, kKinds> waiting_{};  // suspended routines per kind
   std::size_t live_ = 0;
   std::uint64_t physicsSteps_ = 0;   // physics steps finished, counting the one being finished
   std::uint64_t endOfFrameRan_ = 0;  // the last frame whose end-of-frame waits were resumed

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "engine/core/BlockMemory.h"
 #include "engine/core/Errors.h"
 #include "engine/tasks/TaskState.h"
 
@@ -37,23 +39,23 @@ class [[nodiscard]] Task {
 
   template <class U = T>
   requires(!std::is_void_v<U>) static Task FromResult(U value) {
-    auto state = std::make_shared<State>();
+    auto state = detail::MakeTaskState<T>();
     state->SetValue(std::move(value));
     state->CompleteSucceeded();
     return Task(std::move(state));
   }
   static Task CompletedTask() requires std::is_void_v<T> {
-    auto state = std::make_shared<State>();
+    auto state = detail::MakeTaskState<T>();
     state->CompleteSucceeded();
     return Task(std::move(state));
   }
   static Task FromException(std::exception_ptr error) {
-    auto state = std::make_shared<State>();
+    auto state = detail::MakeTaskState<T>();
     state->CompleteWithError(std::move(error));
     return Task(std::move(state));
   }
   static Task FromCancelled() {
-    auto state = std::make_shared<State>();
+    auto state = detail::MakeTaskState<T>();
     state->CompleteCancelled();
     return Task(std::move(state));
   }
@@ -191,11 +193,15 @@ struct Task<T>::promise_type : detail::TaskReturn<T> {
     void await_resume() const noexcept {}
   };
 
-  promise_type() { this->state = std::make_shared<State>(); }
+  promise_type() { this->state = detail::MakeTaskState<T>(); }
   // Destroyed before its end (an abandoned wait): whoever waits for this task will never see it complete.
   ~promise_type() {
     if (this->state) this->state->Abandon();
   }
+
+  // Frames come from kept blocks: tasks are started in steady frames.
+  static void* operator new(std::size_t size) { return BlockMemory::Take(size); }
+  static void operator delete(void* frame, std::size_t size) noexcept { BlockMemory::Give(frame, size); }
 
   Task get_return_object() { return Task(this->state); }
   std::suspend_never initial_suspend() const noexcept { return {}; }

@@ -16,7 +16,7 @@ namespace engine {
 template <class T = void>
 class TaskCompletionSource {
  public:
-  TaskCompletionSource() : state_(std::make_shared<detail::TaskState<T>>()) {}
+  TaskCompletionSource() : state_(detail::MakeTaskState<T>()) {}
   TaskCompletionSource(TaskCompletionSource&& other) noexcept = default;
   TaskCompletionSource& operator=(TaskCompletionSource&& other) noexcept {
     if (this != &other) {

@@ -2,10 +2,13 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
+
+#include "engine/core/BlockAllocator.h"
 
 namespace engine::detail {
 
@@ -75,5 +78,11 @@ class TaskState final : public TaskStateBase {
 
 template <>
 class TaskState<void> final : public TaskStateBase {};
+
+// A fresh pending state, from kept blocks: tasks are made and ended in steady frames.
+template <class T>
+std::shared_ptr<TaskState<T>> MakeTaskState() {
+  return std::allocate_shared<TaskState<T>>(BlockAllocator<TaskState<T>>());
+}
 
 }  // namespace engine::detail

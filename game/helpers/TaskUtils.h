@@ -13,6 +13,9 @@ namespace SceneHelpers {
 // never completes before it returns; without a host the returned task is already cancelled, and awaiting it throws
 // TaskCancelledError.
 //
+// Each wait has its own routine and task, whose memory comes from the engine's kept blocks (BlockMemory): once the
+// routine scheduler has room for it, a wait allocates nothing.
+//
 // A wait is not bound to the component that awaits it. Code that may outlive its component takes a Ref before the
 // first wait and ends quietly when it comes back empty:
 //

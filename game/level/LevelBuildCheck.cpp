@@ -21,12 +21,11 @@
 #include "game/level/Goal.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/Waypoint.h"
+#include "game/race/GameplayManager.h"
 
 namespace game {
 
 namespace {
-
-constexpr std::int32_t kLevelSeedOffset = 0x3FFFFFFF;
 
 std::string TemplateLabel(const engine::Ref<engine::Template>& templ) {
   if (templ->AssetPath().empty()) return templ->Root().name;
@@ -102,7 +101,7 @@ class LevelBuild {
     std::vector<engine::Ref<engine::Template>> templates;
     {
       const RandomStateKeeper keeper;
-      engine::Random::InitState(LevelBuildCheck::LevelSeed(level));
+      engine::Random::InitState(GameplayManager::LevelSeed(level));
       try {
         templates = settings.ChooseSegmentsTemplates();
       } catch (const std::exception& e) {
@@ -174,10 +173,6 @@ class LevelBuild {
 };
 
 }  // namespace
-
-std::int32_t LevelBuildCheck::LevelSeed(std::int32_t level) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(level) + static_cast<std::uint32_t>(kLevelSeedOffset));
-}
 
 LevelBuildCheck::Result LevelBuildCheck::Check(GameSettings& settings, const std::string& label, engine::Engine& engine,
                                                const Report& report) {

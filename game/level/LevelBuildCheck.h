@@ -19,7 +19,7 @@ class GameSettings;
 // "LevelBuildCheck::Check(): levels/open-course.json: level 5: the first segment (segments/a.json) has no course".
 //
 // For each entry of levelsSettings, in stored order, the level is the entry's startLevel: the shared random
-// generator is seeded as ResetGame seeds it (level + 0x3FFFFFFF, wrapping), the segments come from
+// generator is seeded as ResetGame seeds it (GameplayManager::LevelSeed), the segments come from
 // LevelSettings::ChooseSegmentsTemplates, and they are copied at the top of `engine` in one build scope, the first
 // switched on and the rest off, then destroyed. The generator's state is put back afterwards.
 //
@@ -42,9 +42,6 @@ class LevelBuildCheck {
   // Every game settings asset of the folder that loads, each checked in a headless engine of its own making.
   // Files that fail to load are left out: validating them tells why.
   static Result CheckAll(engine::AssetDatabase& assets, const Report& report);
-
-  // The seed of a level's segment choice: level + 0x3FFFFFFF as 32-bit signed integers, wrapping.
-  static std::int32_t LevelSeed(std::int32_t level);
 };
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include "game/level/Goal.h"
 #include "game/level/ItemSettings.h"
 #include "game/level/LevelSettings.h"
+#include "game/level/MovingObject.h"
 #include "game/level/Waypoint.h"
 
 namespace game {
@@ -17,6 +18,7 @@ void RegisterLevelTypes(engine::TypeRegistry& registry) {
   registry.Register<Course>();
   registry.Register<Waypoint>();
   registry.Register<Goal>();
+  registry.Register<MovingObject>();
 }
 
 }  // namespace game

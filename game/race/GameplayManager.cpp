@@ -152,6 +152,10 @@ void GameplayManager::SetCurrentLevelSegment(std::int32_t segment) {
   currentCourse = instance != nullptr ? FindSegmentCourse(*instance) : nullptr;
 }
 
+std::int32_t GameplayManager::LevelSeed(std::int32_t level) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(level) + static_cast<std::uint32_t>(kLevelSeedOffset));
+}
+
 void GameplayManager::ResetGame() {
   running = false;
   inputEnabled = false;
@@ -168,8 +172,7 @@ void GameplayManager::ResetGame() {
   const std::int32_t level = main.CurrentLevel();
   {
     const RandomStateKeeper keeper;
-    const auto seed = static_cast<std::uint32_t>(level) + static_cast<std::uint32_t>(kLevelSeedOffset);
-    engine::Random::InitState(static_cast<std::int32_t>(seed));
+    engine::Random::InitState(LevelSeed(level));
     currentLevelSettings = main.gameSettings->GetLevelSettings(level);
     const std::vector<engine::Ref<engine::Template>> templates = currentLevelSettings->ChooseSegmentsTemplates();
     {

@@ -93,6 +93,9 @@ class GameplayManager : public engine::Component {
   // Makes `course` the course of the current segment.
   void SetCurrentCourse(const engine::Ref<Course>& course) { currentCourse = course; }
 
+  // The seed of a level's segment choice: level + 0x3FFFFFFF (1073741823) as 32-bit signed integers, wrapping.
+  static std::int32_t LevelSeed(std::int32_t level);
+
   // Back to the main screen with the current level built anew: the old segment instances are destroyed (at the end
   // of the frame), the segments are chosen with the shared random generator seeded from the level number alone
   // (its state is put back afterwards, so other users of it see no draw) and copied in one build scope, only the

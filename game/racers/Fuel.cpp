@@ -1,5 +1,6 @@
 #include "game/racers/Fuel.h"
 
+#include "engine/anim/TweenComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/data/Reflection.h"
 #include "engine/physics/Collider.h"
@@ -8,17 +9,19 @@ namespace game {
 
 namespace {
 
-// Walks the object and its active descendants without collecting them: the pickup is taken inside a physics
-// step, which allocates nothing.
-void RemoveColliders(engine::SceneObject& object) {
+// Removes the colliders and the idle tweens of the object and its active descendants, switched off at once and
+// destroyed at the end of the frame. Walks them without collecting them: the pickup is taken inside a physics step,
+// which allocates nothing.
+void RemoveCourseParts(engine::SceneObject& object) {
   if (!object.ActiveInHierarchy()) return;
   for (const auto& component : object.Components()) {
-    if (auto* collider = dynamic_cast<engine::Collider*>(component.get())) {
-      collider->SetEnabled(false);
-      object.GetEngine().Destroy(*collider);
+    engine::Component* part = component.get();
+    if (dynamic_cast<engine::Collider*>(part) || dynamic_cast<engine::TweenComponent*>(part)) {
+      part->SetEnabled(false);
+      object.GetEngine().Destroy(*part);
     }
   }
-  for (engine::Transform* child : object.GetTransform().Children()) RemoveColliders(child->GetSceneObject());
+  for (engine::Transform* child : object.GetTransform().Children()) RemoveCourseParts(child->GetSceneObject());
 }
 
 }  // namespace
@@ -34,8 +37,7 @@ const engine::TypeInfo& Fuel::StaticType() {
 void Fuel::SetPickedUp() {
   pickedUp = true;
   if (engine::SceneObject* effect = particles.Get()) GetEngine().Destroy(*effect);
-  RemoveColliders(GetSceneObject());
-  // Designer tweens that spin or bob the pickup would be removed here too; the engine offers none yet.
+  RemoveCourseParts(GetSceneObject());
 }
 
 void Fuel::SetRemainingFuelRatio(float ratio) {

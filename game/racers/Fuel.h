@@ -31,7 +31,8 @@ class Fuel : public engine::Component {
 
   // Takes the pickup off the course, in this order: PickedUp() turns true (so a second racer touching it in the same
   // moment takes nothing), the idle effect is destroyed, then every collider on the object and its active
-  // descendants: switched off at once, so that nothing touches the can again, and destroyed at the end of the frame.
+  // descendants: switched off at once, so that nothing touches the can again, and destroyed at the end of the frame;
+  // so is every TweenComponent there, so that the can stops its idle spin or bob.
   void SetPickedUp();
   // The fill indicator's local scale := (1, ratio, 1).
   void SetRemainingFuelRatio(float ratio);

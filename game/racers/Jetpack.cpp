@@ -33,6 +33,12 @@ const engine::TypeInfo& Jetpack::StaticType() {
 
 Jetpack::Jetpack() { fuelCans.reserve(kReservedCans); }
 
+void Jetpack::OnEnable() {
+  engine::SceneObject* root = fuelRoot.Get();
+  engine::Transform& stack = root ? root->GetTransform() : GetTransform();
+  stack.ReserveChildren(stack.ChildCount() + kReservedCans);
+}
+
 float Jetpack::UnitDuration(const char* operation) const {
   const GameplayManager* manager = GameplayManager::Instance().Get();
   if (!manager) {

@@ -26,7 +26,8 @@ class Fuel;
 //    "fuelRoot": {"ref": "back"}, "fuelRootOffset": [0, 0, 0], "fuelIncrementalOffset": [0, 0.4, 0],
 //    "fuelRootRotation": [0, 0, 0]}
 //
-// Changing the tank allocates nothing: a can is the picked-up pickup itself, and a used-up can is destroyed.
+// Changing the tank allocates nothing: a can is the picked-up pickup itself, and a used-up can is destroyed. The
+// stack's root has room for 16 cans more than it held at the jetpack's switch-on.
 class Jetpack : public engine::Component {
  public:
   static const engine::TypeInfo& StaticType();
@@ -52,6 +53,9 @@ class Jetpack : public engine::Component {
   void SetEngineOn(bool value);
 
  private:
+  // Makes room on the stack's root for a full stack more, so that stacking a can inside a physics step does not
+  // grow its child list.
+  void OnEnable() override;
   // Stores the tank (0 for a value <= 0), then brings the stack in line with it. InvalidOperationError, with the
   // tank already stored, when a value > 0 meets no gameplay manager or a fuelUnitDuration that is not > 0.
   void SetFuelDuration(float value);

@@ -1,6 +1,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/racers/AgentController.h"
 #include "game/racers/BotCharacter.h"
 #include "game/racers/Character.h"
 #include "game/racers/Fuel.h"
@@ -15,6 +16,7 @@ void RegisterRacerTypes(engine::TypeRegistry& registry) {
   registry.Register<Character>();
   registry.Register<HumanCharacter>();
   registry.Register<BotCharacter>();
+  registry.Register<AgentController>();
 }
 
 }  // namespace game

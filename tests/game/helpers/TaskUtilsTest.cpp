@@ -10,6 +10,7 @@
 #include "engine/tasks/RoutineScheduler.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/helpers/TaskUtils.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
 
 namespace SceneHelpers {
@@ -128,6 +129,38 @@ INSTANTIATE_TEST_SUITE_P(
         WaitCase{"EndOfFrame_Scale1", [] { return TaskUtils::WaitForEndOfFrame(); }, 1, Moment{2, Stage::Drawn}},
         WaitCase{"EndOfFrame_Scale0", [] { return TaskUtils::WaitForEndOfFrame(); }, 0, Moment{2, Stage::Drawn}}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TaskUtilsTest, WaitsInSteadyStateAllocateNothing) {
+  // A routine that waits again and again, as a bot's steering loop does: once the first waits have warmed up the
+  // scheduler, a wait's routine frame and task state come from kept memory.
+  struct Kind {
+    const char* name;
+    Task<> (*wait)();
+  };
+  const Kind kinds[] = {{"Seconds", [] { return TaskUtils::WaitForSeconds(0.05f); }},
+                        {"Realtime", [] { return TaskUtils::WaitForSecondsRealtime(0.05f); }},
+                        {"Update", [] { return TaskUtils::WaitForUpdate(); }},
+                        {"FixedUpdate", [] { return TaskUtils::WaitForFixedUpdate(); }},
+                        {"EndOfFrame", [] { return TaskUtils::WaitForEndOfFrame(); }}};
+  const auto loop = [](Task<> (*wait)(), int& waits) -> Task<> {
+    for (;;) {
+      co_await wait();
+      ++waits;
+    }
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    int waits = 0;
+    Task<> running = loop(kind.wait, waits);
+    for (int i = 0; i < 10; ++i) engine.RunFrame(0.02);
+    const int warm = waits;
+    testsupport::AllocationScope allocations;
+    for (int i = 0; i < 100; ++i) engine.RunFrame(0.02);
+    EXPECT_EQ(allocations.Count(), 0u);
+    EXPECT_GE(waits - warm, 30) << "the waits went on";
+    engine::StopAllRoutines(*SingletonHelper::Behaviour());
+  }
+}
 
 // Started inside frame 2 from a component's frame step.
 class Starter : public engine::Component {

@@ -7,12 +7,14 @@
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
+#include "game/race/GameplayManager.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
@@ -26,6 +28,7 @@ engine::TypeRegistry& Registry() {
   if (!registry.Find("Course")) {
     engine::RegisterDataTypes(registry);
     engine::RegisterPhysicsTypes(registry);
+    engine::RegisterNavTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
     engine::RegisterUiTypes(registry);
@@ -60,9 +63,9 @@ TEST(LevelBuildCheckTest, TheShippedLevelKindsAllBuildAndTheSharedGeneratorIsLef
 }
 
 TEST(LevelBuildCheckTest, TheSeedIsTheLevelPlusTheOffsetWrapping) {
-  EXPECT_EQ(LevelBuildCheck::LevelSeed(0), 1073741823);
-  EXPECT_EQ(LevelBuildCheck::LevelSeed(5), 1073741828);
-  EXPECT_EQ(LevelBuildCheck::LevelSeed(2147483647), -1073741826);
+  EXPECT_EQ(GameplayManager::LevelSeed(0), 1073741823);
+  EXPECT_EQ(GameplayManager::LevelSeed(5), 1073741828);
+  EXPECT_EQ(GameplayManager::LevelSeed(2147483647), -1073741826);
 }
 
 // Segments for the fixtures: a good one, one without a course, one whose course has no waypoints, one without goal.

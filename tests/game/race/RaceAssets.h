@@ -14,6 +14,7 @@
 
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
@@ -29,6 +30,7 @@ namespace racetest {
 inline void RegisterGameTypes(engine::TypeRegistry& registry) {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
+  engine::RegisterNavTypes(registry);
   engine::RegisterAnimTypes(registry);
   engine::RegisterRenderTypes(registry);
   engine::RegisterUiTypes(registry);

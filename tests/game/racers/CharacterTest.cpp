@@ -459,6 +459,46 @@ TEST(CharacterStepTest, PhysicsStepsOfARacerAllocateNothing) {
   EXPECT_EQ(manager.reports, std::vector<std::string>{"death Racer"});
 }
 
+struct PickupStepCase {
+  const char* name;
+  glm::vec3 first;  // the first pickup; the rest follow it 4 apart along z
+  int fuel;         // units the racer starts with
+};
+
+TEST(CharacterStepTest, PhysicsStepsThatTakeAPickupAllocateNothing) {
+  // The contact stacks the can on the racer's back, switches its colliders off and queues them and its effect for
+  // destruction; in flight the steps also burn the tank and destroy used-up cans. The first pickup warms up.
+  // Ground up to z = 30 and again from z = 50.
+  const PickupStepCase cases[] = {{"running", {0, 1, 4}, 0}, {"flying over the gap", {0, 2, 32}, 2}};
+  for (const PickupStepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::Engine engine;
+    auto& steps = engine.CreateObject("Probe").AddComponent<racertest::PhysicsStepAllocations>();
+    auto& manager = racertest::AddManager(engine);
+    AddGround(engine, -5, 30);
+    AddGround(engine, 50, 120);
+    auto& racer = AddRacer<Character>(engine, "Racer", {0, 0, 0});
+    for (int i = 0; i < c.fuel; ++i) {
+      Fuel& fuel = racertest::AddPickup(engine, "Can", {0, 0, 0});
+      fuel.SetPickedUp();
+      racer.GetComponent<Jetpack>()->AddFuel(fuel);
+    }
+    std::vector<engine::Ref<Fuel>> pickups;
+    for (int i = 0; i < 5; ++i)
+      pickups.emplace_back(&racertest::AddPickup(engine, "Fuel", c.first + glm::vec3(0, 0, 4 * i)));
+    racer.OnGameStart();
+    engine.RunFrame(racertest::kStep);
+    while (!pickups[0]->PickedUp() && engine.FrameCount() < 300) engine.RunFrame(racertest::kStep);
+    ASSERT_TRUE(pickups[0]->PickedUp());
+    engine.RunFrame(racertest::kStep);
+    steps.Reset();
+    while (racer.GetTransform().Position().z < 60 && engine.FrameCount() < 600) engine.RunFrame(racertest::kStep);
+    for (const auto& pickup : pickups) EXPECT_TRUE(pickup == nullptr || pickup->PickedUp());
+    EXPECT_TRUE(manager.reports.empty()) << manager.reports[0];
+    EXPECT_EQ(steps.Count(), 0u);
+  }
+}
+
 TEST(CharacterDataTest, DesignerDataFillsTheFieldsAndRefusesNegativeRates) {
   engine::TypeRegistry registry;
   engine::RegisterDataTypes(registry);

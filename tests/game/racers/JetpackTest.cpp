@@ -7,6 +7,7 @@
 
 #include "engine/anim/ParticleEmitter.h"
 #include "engine/anim/RegisterAnimTypes.h"
+#include "engine/anim/TweenComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/MathUtils.h"
@@ -178,6 +179,24 @@ TEST_F(JetpackTest, APickedUpPickupLeavesTheCourseAndJoinsTheStackAtItsWorldSize
   EXPECT_EQ(childRef, nullptr);
   EXPECT_NE(hiddenRef, nullptr) << "only colliders of active objects are removed";
   EXPECT_EQ(fuel.GetTransform().Parent(), &back.GetTransform());
+}
+
+TEST_F(JetpackTest, APickedUpPickupStopsItsIdleTweens) {
+  Fuel& fuel = racertest::AddPickup(engine, "Can", {3, 0, 10});
+  auto& spin = fuel.GetSceneObject().AddComponent<engine::TweenComponent>();
+  SceneObject& model = engine.CreateObject("Model", &fuel.GetTransform());
+  auto& bob = model.AddComponent<engine::TweenComponent>();
+  bob.motion = engine::TweenComponent::Motion::Bob;
+  engine.RunFrame(0.02);
+  engine::Ref<engine::TweenComponent> spinRef(&spin), bobRef(&bob);
+  fuel.SetPickedUp();
+  EXPECT_FALSE(spin.Enabled());
+  EXPECT_FALSE(bob.Enabled()) << "stopped at once";
+  const glm::vec3 modelAt = model.GetTransform().LocalPosition();
+  engine.RunFrame(0.02);
+  EXPECT_EQ(spinRef, nullptr);
+  EXPECT_EQ(bobRef, nullptr);
+  EXPECT_EQ(model.GetTransform().LocalPosition(), modelAt) << "left where it stood";
 }
 
 TEST_F(JetpackTest, TheEngineSwitchesEveryFlameInOrder) {
