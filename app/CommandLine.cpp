@@ -43,6 +43,10 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
         ->type_name("FILE");
   };
   addPrefs(app);
+  app.add_option("--quit-after", options.quitAfter,
+                 "Quit after this many seconds of game time, as closing the window does (default: never)")
+      ->type_name("S")
+      ->check(CLI::NonNegativeNumber);
   CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
   addAssets(*validate);
   // "--races: 2.5: not a whole number from 1 to 1000000000" in the usage error.
@@ -72,6 +76,54 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
                  "Steer with the on-screen joystick instead of dragging (with --autopilot: the autopilot holds it)");
   race->add_flag("--json", options.json, "Print one JSON object per race instead of lines and a summary");
 
+  CLI::App* screenshot =
+      app.add_subcommand("screenshot", "Draw one frame of the game offscreen (no display needed) into a PNG file");
+  addAssets(*screenshot);
+  addPrefs(*screenshot);
+  screenshot->add_option("--out", options.out, "PNG file to write")->type_name("FILE")->required();
+  screenshot->add_option("--level", options.level, "Level index to show, from 0 (default: the saved level)")
+      ->type_name("N")
+      ->check(wholeNumber(0, 2147483646));
+  screenshot->add_option("--screen", options.screen, "Screen shown: main, ingame, win or lose (default: main)")
+      ->type_name("NAME")
+      ->check(CLI::IsMember({"main", "ingame", "win", "lose"}));
+  // "--seconds: -1: not a number of seconds from 0 to 600" in the usage error.
+  screenshot
+      ->add_option("--seconds", options.seconds,
+                   "Seconds of race steered by the autopilot before the picture is taken (default: 0)")
+      ->type_name("S")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            double value = 0.0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (error == std::errc() && stop == end && value >= 0.0 && value <= 600.0) return std::string();
+            return text + ": not a number of seconds from 0 to 600";
+          },
+          "0 to 600"));
+  std::string size;
+  // "--size: 0x10: not WxH with each side from 1 to 8192 pixels" in the usage error.
+  screenshot->add_option("--size", size, "Picture size in pixels (default: 540x960)")
+      ->type_name("WxH")
+      ->check(CLI::Validator(
+          [&options](std::string& text) {
+            int width = 0, height = 0;
+            const char* end = text.data() + text.size();
+            const auto [cross, widthError] = std::from_chars(text.data(), end, width);
+            bool good = widthError == std::errc() && cross != end && *cross == 'x';
+            if (good) {
+              const auto [stop, heightError] = std::from_chars(cross + 1, end, height);
+              good = heightError == std::errc() && stop == end;
+            }
+            if (good && width >= 1 && width <= 8192 && height >= 1 && height <= 8192) {
+              options.width = width;
+              options.height = height;
+              return std::string();
+            }
+            return text + ": not WxH with each side from 1 to 8192 pixels";
+          },
+          "WxH"));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -85,13 +137,15 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
     fmt::print(stderr, "jetstack: {}\nRun '{} --help' for the options.\n", e.what(),
-               validate->parsed() ? "jetstack validate"
-               : race->parsed()   ? "jetstack race"
-                                  : "jetstack");
+               validate->parsed()     ? "jetstack validate"
+               : race->parsed()       ? "jetstack race"
+               : screenshot->parsed() ? "jetstack screenshot"
+                                      : "jetstack");
     exitCode = 2;  // the usual exit status of a usage error
     return std::nullopt;
   }
   if (validate->parsed()) options.command = Command::Validate;
   if (race->parsed()) options.command = Command::Race;
+  if (screenshot->parsed()) options.command = Command::Screenshot;
   return options;
 }

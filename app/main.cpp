@@ -5,13 +5,11 @@
 #include <string>
 
 #include "app/CommandLine.h"
+#include "app/PlayCommand.h"
 #include "app/RaceCommand.h"
 #include "engine/anim/RegisterAnimTypes.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Version.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetValidator.h"
-#include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
@@ -19,7 +17,6 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
-#include "game/helpers/SingletonHelper.h"
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
@@ -82,19 +79,30 @@ fs::path PreferenceFile(const Options& options) {
 }
 
 int RunGame(const Options& options) {
-  const fs::path folder = AssetsFolder(options);
-  if (!CheckAssetsFolder(folder)) return 1;
-  fmt::print("jetstack {}: no window yet; running an empty scene headless for 3 seconds\n", engine::kVersion);
-  engine::AssetDatabase assets(folder);
-  engine::Engine engine;
-  // Made after the engine so it is closed (and saved) before the engine goes.
-  engine::PreferenceStore preferences(PreferenceFile(options));
-  preferences.AttachTo(engine);
-  SceneHelpers::SingletonHelper::RegisterHook();
-  engine.LoadScene("empty", [](engine::Engine&) {});
-  engine.RunFor(3.0);
-  fmt::print("ran {} frames, {:.2f} s of game time\n", engine.FrameCount(), engine.Time());
-  return 0;
+  PlayCommand::Settings settings;
+  settings.assets = AssetsFolder(options);
+  if (!CheckAssetsFolder(settings.assets)) return 1;
+  settings.preferences = PreferenceFile(options);
+  settings.quitAfter = options.quitAfter;
+  return PlayCommand::Play(settings);
+}
+
+int Screenshot(const Options& options) {
+  PlayCommand::Settings settings;
+  settings.assets = AssetsFolder(options);
+  if (!CheckAssetsFolder(settings.assets)) return 1;
+  // A picture leaves the player's progress alone unless a preference file is named.
+  settings.preferences = options.prefs;
+  settings.level = options.level;
+  settings.out = options.out;
+  settings.shot = options.screen == "ingame" ? PlayCommand::Shot::InGame
+                  : options.screen == "win"  ? PlayCommand::Shot::Win
+                  : options.screen == "lose" ? PlayCommand::Shot::Lose
+                                             : PlayCommand::Shot::Main;
+  settings.seconds = options.seconds;
+  settings.width = options.width;
+  settings.height = options.height;
+  return PlayCommand::Screenshot(settings);
 }
 
 int Validate(const Options& options) {
@@ -142,6 +150,7 @@ int main(int argc, char** argv) {
     RegisterTypes();
     if (options->command == CommandLine::Command::Validate) return Validate(*options);
     if (options->command == CommandLine::Command::Race) return Race(*options);
+    if (options->command == CommandLine::Command::Screenshot) return Screenshot(*options);
     return RunGame(*options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jetstack: {}\n", e.what());

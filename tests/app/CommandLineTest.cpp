@@ -52,6 +52,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"validate", "--assets", "@file"},
                   "--assets: @file: not a folder",
                   "jetstack validate"},
+        UsageCase{"screenshot_without_out", {"screenshot"}, "--out is required", "jetstack screenshot"},
+        UsageCase{"screenshot_unknown_screen",
+                  {"screenshot", "--out", "a.png", "--screen", "menu"},
+                  "--screen: SCREEN_MSG",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_negative_seconds",
+                  {"screenshot", "--out", "a.png", "--seconds", "-1"},
+                  "--seconds: -1: not a number of seconds from 0 to 600",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_seconds_not_a_number",
+                  {"screenshot", "--out", "a.png", "--seconds", "2s"},
+                  "--seconds: 2s: not a number of seconds from 0 to 600",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_size_without_height",
+                  {"screenshot", "--out", "a.png", "--size", "540"},
+                  "--size: 540: not WxH with each side from 1 to 8192 pixels",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_size_of_nothing",
+                  {"screenshot", "--out", "a.png", "--size", "0x960"},
+                  "--size: 0x960: not WxH with each side from 1 to 8192 pixels",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_size_past_the_largest",
+                  {"screenshot", "--out", "a.png", "--size", "540x9000"},
+                  "--size: 540x9000: not WxH with each side from 1 to 8192 pixels",
+                  "jetstack screenshot"},
+        UsageCase{"screenshot_assets_that_are_a_file",
+                  {"screenshot", "--out", "a.png", "--assets", "@file"},
+                  "--assets: @file: not a folder",
+                  "jetstack screenshot"},
+        UsageCase{"negative_quit_after", {"--quit-after", "-1"}, "QUIT_MSG", "jetstack"},
         UsageCase{"race_unknown_option",
                   {"race", "--bogus"},
                   "The following argument was not expected: --bogus",
@@ -102,6 +132,12 @@ TEST(CommandLineTest, EachCommandsHelpListsItsOwnOptions) {
   for (const char* line : {"Usage: jetstack race [OPTIONS]", "--assets DIR", "--prefs FILE", "--level N", "--races K",
                            "--autopilot", "--json"}) {
     EXPECT_NE(race.output.find(line), std::string::npos) << line << " in\n" << race.output;
+  }
+  const RunResult screenshot = RunJetstack({"screenshot", "--help"});
+  EXPECT_EQ(screenshot.exitCode, 0);
+  for (const char* line : {"Usage: jetstack screenshot [OPTIONS]", "--out FILE", "--screen NAME", "--seconds S",
+                           "--size WxH", "--level N", "--assets DIR", "--prefs FILE"}) {
+    EXPECT_NE(screenshot.output.find(line), std::string::npos) << line << " in\n" << screenshot.output;
   }
 }
 

@@ -48,7 +48,7 @@ TEST_P(GameRunPrefsTest, RunsUnsavedNamingThePathAndLeavesItAsItIs) {
   const fs::path path = scratch.Path() / "prefs";
   if (!GetParam().make(path)) GTEST_SKIP() << "cannot make one here";
   const Identity before = IdentityOf(path);
-  const RunResult run = RunJetstack({"--prefs", path.string()});
+  const RunResult run = RunJetstack({"--quit-after", "0.1", "--prefs", path.string()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("PreferenceStore: " + path.string() + ": " + GetParam().problem +
                             "; starting with no preferences, and they will not be saved this run\n"),
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GameRunTest, DevNullAsThePreferenceFileIsLeftAlone) {
   const Identity before = IdentityOf("/dev/null");
-  const RunResult run = RunJetstack({"--prefs", "/dev/null"});
+  const RunResult run = RunJetstack({"--quit-after", "0.1", "--prefs", "/dev/null"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("PreferenceStore: /dev/null: is a character device, not a regular file;"),
             std::string::npos)
@@ -91,7 +91,7 @@ TEST(GameRunTest, AHundredMegabytesOfRandomBytesAreKeptAsideByteForByte) {
   }
   std::ofstream(path, std::ios::binary) << bytes;
 
-  const RunResult run = RunJetstack({"--prefs", path.string()});
+  const RunResult run = RunJetstack({"--quit-after", "0.1", "--prefs", path.string()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
   const auto files = FilesIn(scratch.Path());
   ASSERT_EQ(files.size(), 1u) << "nothing was saved: no preference changed";
