@@ -43,10 +43,22 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
         ->type_name("FILE");
   };
   addPrefs(app);
+  // "--seconds: -1: not a number of seconds from 0 to 600" in the usage error.
+  const auto seconds = [](double highest) {
+    return CLI::Validator(
+        [highest](std::string& text) {
+          double value = 0.0;
+          const char* end = text.data() + text.size();
+          const auto [stop, error] = std::from_chars(text.data(), end, value);
+          if (error == std::errc() && stop == end && value >= 0.0 && value <= highest) return std::string();
+          return fmt::format("{}: not a number of seconds from 0 to {}", text, highest);
+        },
+        fmt::format("0 to {}", highest));
+  };
   app.add_option("--quit-after", options.quitAfter,
                  "Quit after this many seconds of game time, as closing the window does (default: never)")
       ->type_name("S")
-      ->check(CLI::NonNegativeNumber);
+      ->check(seconds(86400.0));
   CLI::App* validate = app.add_subcommand("validate", "Check every designer data file under the assets folder");
   addAssets(*validate);
   // "--races: 2.5: not a whole number from 1 to 1000000000" in the usage error.
@@ -87,20 +99,11 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
   screenshot->add_option("--screen", options.screen, "Screen shown: main, ingame, win or lose (default: main)")
       ->type_name("NAME")
       ->check(CLI::IsMember({"main", "ingame", "win", "lose"}));
-  // "--seconds: -1: not a number of seconds from 0 to 600" in the usage error.
   screenshot
       ->add_option("--seconds", options.seconds,
                    "Seconds of race steered by the autopilot before the picture is taken (default: 0)")
       ->type_name("S")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            double value = 0.0;
-            const char* end = text.data() + text.size();
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (error == std::errc() && stop == end && value >= 0.0 && value <= 600.0) return std::string();
-            return text + ": not a number of seconds from 0 to 600";
-          },
-          "0 to 600"));
+      ->check(seconds(600.0));
   std::string size;
   // "--size: 0x10: not WxH with each side from 1 to 8192 pixels" in the usage error.
   screenshot->add_option("--size", size, "Picture size in pixels (default: 540x960)")
