@@ -28,7 +28,7 @@ class PlayCommand {
   // Plays until the window is closed (or quitAfter); exit status 0. Without a display (SDL finds no video device) the
   // reason is printed and the status is 1. Other errors propagate with their messages.
   static int Play(const Settings& settings);
-  // Draws one frame offscreen (a hidden window on SDL's offscreen driver unless SDL_VIDEODRIVER names another)
-  // and writes it to `out`. Exit status 0; 1, with the reason printed, when no GL context can be made.
+  // Draws one frame offscreen (a hidden window on SDL's offscreen driver unless SDL_VIDEODRIVER names another),
+  // through the screen's first camera and the same renderer and overlay, and writes it to `out`. Exit status 0; 1, with the reason printed, when no GL context can be made.
   static int Screenshot(const Settings& settings);
 };
