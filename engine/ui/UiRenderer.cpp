@@ -153,26 +153,33 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
   lists->shared.TexUvLines = lists->atlas.TexUvLines;
   lists->shared.Font = lists->font;
   lists->shared.FontSize = kAtlasFontSize;
-  lists->shared.InitialFlags = ImDrawListFlags_None;  // crisp edges: no anti-aliasing fringe on rectangles
+  // Crisp edges (no anti-aliasing fringe on rectangles); past 65536 vertices the list starts a new command with
+  // a vertex offset, which Draw applies through the attribute pointers.
+  lists->shared.InitialFlags = ImDrawListFlags_AllowVtxOffset;
 
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vertexBuffer_);
   glGenBuffers(1, &indexBuffer_);
   glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
+  for (GLuint attribute = 0; attribute < 3; ++attribute) glEnableVertexAttribArray(attribute);
+  PointAttributes(0);
   glBindVertexArray(0);
 
   fontData_ = std::move(data);
   lists_ = std::move(lists);
   initialised_ = true;
+}
+
+void UiRenderer::PointAttributes(unsigned firstVertex) {
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
+  const auto at = [&](std::size_t offset) {
+    return reinterpret_cast<void*>(static_cast<std::size_t>(firstVertex) * sizeof(ImDrawVert) + offset);
+  };
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(ImDrawVert, col)));
 }
 
 void UiRenderer::Shutdown() {
@@ -335,12 +342,18 @@ void UiRenderer::Draw(Engine& engine, int width, int height) {
   glUniform1i(textureUniform_, 0);
   glActiveTexture(GL_TEXTURE0);
   static_assert(sizeof(ImDrawIdx) == 2, "indices are drawn as 16-bit");
+  unsigned firstVertex = 0;
   for (const ImDrawCmd& command : list.CmdBuffer) {
     if (command.ElemCount == 0 || command.UserCallback) continue;
+    if (command.VtxOffset != firstVertex) {
+      firstVertex = command.VtxOffset;
+      PointAttributes(firstVertex);  // GLES 3.0 has no base-vertex draw
+    }
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(command.GetTexID())));
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(command.ElemCount), GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(command.IdxOffset * sizeof(ImDrawIdx)));
   }
+  if (firstVertex != 0) PointAttributes(0);
   glBindVertexArray(0);
   glDisable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);

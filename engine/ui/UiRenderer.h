@@ -70,6 +70,8 @@ class UiRenderer {
   void DrawCaret(const InputField& field, float scale, int height);
   unsigned TextureOf(const std::string& path);
   void Upload();
+  // Points the vertex attributes of the bound VAO at the vertex buffer from `firstVertex` on.
+  void PointAttributes(unsigned firstVertex);
 
   bool initialised_ = false;
   std::filesystem::path assetsRoot_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "engine/ui/UiRenderer.h"
 #include "tests/engine/ui/UiScene.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ReportCapture.h"
 
 namespace engine {
 namespace {
@@ -225,6 +227,40 @@ TEST_F(UiRendererTest, AFocusedInputFieldShowsACaretAfterItsText) {
   EXPECT_EQ(darkPixels(), 0) << "an empty field out of focus draws nothing";
   engine.GetSystem<EventSystem>().SetFocusedField(&input);
   EXPECT_GT(darkPixels(), 10) << "the caret";
+}
+
+TEST_F(UiRendererTest, ATexturedImageShowsItsPictureUprightAndAnUnreadableOneItsColourWithOneReport) {
+  const std::filesystem::path assets = std::filesystem::temp_directory_path() / "jetstack_ui_texture_test";
+  std::filesystem::create_directories(assets / "ui");
+  const std::uint8_t pixels[] = {0, 0,   255, 255, 0, 0,   255, 255,   // top row: blue
+                                 0, 255, 0,   255, 0, 255, 0,   255};  // bottom row: green
+  ASSERT_NE(stbi_write_png((assets / "ui" / "split.png").string().c_str(), 2, 2, 4, pixels, 8), 0);
+  ui.SetAssetsRoot(assets);
+  AddImage(*canvas, {10, 10}, {40, 40}, {1, 1, 1, 1}).SetTexture("ui/split.png");
+  AddImage(*canvas, {10, 100}, {40, 40}, {1, 0, 0, 1}).SetTexture("ui/missing.png");
+  testsupport::ReportCapture reports;
+  Picture image = Draw();
+  image = Draw();
+  const glm::vec3 upper = image.At(30, 45), lower = image.At(30, 15);
+  EXPECT_GT(upper.b, 0.9f);
+  EXPECT_LT(upper.g, 0.1f);
+  EXPECT_GT(lower.g, 0.9f);
+  EXPECT_LT(lower.b, 0.1f);
+  EXPECT_TRUE(IsRed(image.At(30, 120))) << "the colour alone";
+  ASSERT_EQ(reports.lines.size(), 1u);
+  EXPECT_NE(reports.lines[0].find("ui/missing.png"), std::string::npos) << reports.lines[0];
+  std::filesystem::remove_all(assets);
+}
+
+TEST_F(UiRendererTest, MoreVerticesThanSixteenBitIndicesReachStillDrawTheLastImageInPlace) {
+  std::string block;
+  for (int line = 0; line < 20; ++line) block += std::string(100, 'x') + "\n";
+  for (int i = 0; i < 10; ++i) AddText(*canvas, {0, 0}, {kWidth, kHeight}, block, 1.0f);
+  AddImage(*canvas, {60, 100}, {20, 20}, {1, 0, 0, 1});
+  const Picture image = Draw();
+  EXPECT_GT(ui.TriangleCount(), 1 << 15) << "fewer than 65536 vertices: the case is not shown";
+  EXPECT_TRUE(IsRed(image.At(70, 110)));
+  EXPECT_FALSE(IsRed(image.At(70, 130)));
 }
 
 TEST_F(UiRendererTest, ASteadyFramePreparesWithoutAllocating) {
