@@ -26,7 +26,9 @@
 namespace engine {
 
 // Glyphs are rasterised once at this height (pixels) and scaled to each Text's size.
-constexpr float kAtlasFontSize = 48.0f;
+constexpr float kAtlasFontSize = 64.0f;
+// Latin with its accents, dashes, quotes, the ellipsis and the euro sign; others draw as '?'.
+constexpr ImWchar kGlyphRanges[] = {0x0020, 0x017F, 0x2010, 0x2027, 0x20AC, 0x20AC, 0};
 
 struct UiRenderer::Lists {
   ImFontAtlas atlas;
@@ -128,12 +130,13 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
   auto lists = std::make_unique<Lists>();
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // fontData_ keeps it
+  config.OversampleH = 1;               // at this size, scaled by linear filtering, more buys nothing visible
   lists->font = lists->atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), kAtlasFontSize, &config,
                                                   lists->atlas.GetGlyphRangesDefault());
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   if (!lists->font || !lists->atlas.Build()) throw InvalidOperationError(where + "its glyphs could not be read");
-  lists->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  lists->atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
 
   program_.Build("ui", kVertex, kFragment);
   projectionUniform_ = program_.Uniform("uProjection");
@@ -141,7 +144,14 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
 
   glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  // One byte of coverage per pixel, read as white with that alpha: a quarter of RGBA's memory.
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
