@@ -132,7 +132,7 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
   config.FontDataOwnedByAtlas = false;  // fontData_ keeps it
   config.OversampleH = 1;               // at this size, scaled by linear filtering, more buys nothing visible
   lists->font = lists->atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), kAtlasFontSize, &config,
-                                                  lists->atlas.GetGlyphRangesDefault());
+                                                  kGlyphRanges);
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   if (!lists->font || !lists->atlas.Build()) throw InvalidOperationError(where + "its glyphs could not be read");
