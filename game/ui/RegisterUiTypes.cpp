@@ -3,6 +3,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "game/ui/BoolSlot.h"
 #include "game/ui/BoolValue.h"
+#include "game/ui/CameraController.h"
 #include "game/ui/FloatValue.h"
 #include "game/ui/InGameScreen.h"
 #include "game/ui/InputHandler.h"
@@ -34,6 +35,7 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<UIJoystick>();
   registry.Register<TutorialHand>();
   registry.Register<WorldPositionUIFollower>();
+  registry.Register<CameraController>();
   registry.Register<VectorSlot>();
   registry.Register<BoolSlot>();
   registry.Register<UIConfigurator>();
