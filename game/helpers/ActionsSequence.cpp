@@ -7,12 +7,40 @@
 #include "engine/core/SceneObject.h"
 #include "engine/data/EnumInfo.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/ValueCodec.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/helpers/TaskUtils.h"
+
+namespace engine {
+
+// StateAction.target may name any engine object: {"ref": id} a scene object, {"ref": id, "component": type} one
+// of its components, {"asset": path} a data asset or template.
+template <>
+struct FieldTraits<Ref<Object>> {
+  static constexpr FieldKind kind = FieldKind::SceneRef;
+  static constexpr bool targetIsSceneObject = false;
+  static bool MayHoldReferences() { return true; }
+  static std::string Describe() { return "a reference to a scene object, a component or an asset"; }
+  static bool Accepts(const Object* object) { return object != nullptr; }
+  static const char* TargetName() { return "object"; }
+  static void Read(const nlohmann::json& value, Ref<Object>& out, DataReader& reader) {
+    if (value.is_null()) {
+      out = nullptr;
+    } else if (value.is_object() && value.contains("asset")) {
+      out = reader.ResolveAssetRef(value, CodecOf<Ref<Object>>());
+    } else if (value.is_object() && value.contains("component")) {
+      out = reader.ResolveSceneRef(value, CodecOf<Ref<Component>>());
+    } else {
+      out = reader.ResolveSceneRef(value, CodecOf<Ref<SceneObject>>());
+    }
+  }
+};
+
+}  // namespace engine
 
 namespace SceneHelpers {
 

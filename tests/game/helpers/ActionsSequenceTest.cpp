@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -8,13 +11,21 @@
 
 #include "engine/anim/AnimationGraph.h"
 #include "engine/anim/AnimationStateMachine.h"
+#include "engine/anim/RegisterAnimTypes.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/Template.h"
+#include "engine/data/TypeRegistry.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RegisterRenderTypes.h"
 #include "game/helpers/ActionsSequence.h"
+#include "game/helpers/RegisterHelperTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -295,6 +306,48 @@ TEST_F(ActionsSequenceTest, AWaitingFrameAllocatesNothing) {
   EXPECT_EQ(scope.Count(), 0u);
   EXPECT_TRUE(run.IsCompletedSuccessfully());
   EXPECT_EQ(calls, 20);
+}
+
+TEST_F(ActionsSequenceTest, DesignerDataNamesObjectsComponentsAndAssets) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-sequence-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  std::ofstream(folder / "blue.json") << R"({"type": "Material"})";
+  std::ofstream(folder / "door.json") << R"({"type": "Template", "root": {"name": "Door", "id": "door",
+    "components": [{"type": "MeshRenderer"}, {"type": "BoxCollider"},
+      {"type": "ActionsSequence",
+       "stateActions": [{"delay": 1, "target": {"ref": "leaf"}, "action": "Deactivate"},
+                        {"delay": 2, "target": {"ref": "door", "component": "BoxCollider"}, "action": "Destroy"},
+                        {"target": {"asset": "blue.json"}}],
+       "materialChanges": [{"delay": 0.5, "renderer": {"ref": "door", "component": "MeshRenderer"},
+                            "materials": [{"asset": "blue.json"}]}],
+       "animations": [{"delay": 3, "trigger": "Open"}], "events": [{"delay": 4}]}],
+    "children": [{"name": "Leaf", "id": "leaf"}]}})";
+  std::ofstream(folder / "bad.json") << R"({"type": "Template", "root": {"name": "Door", "components": [
+      {"type": "ActionsSequence", "stateActions": [{"action": "Explode"}]}]}})";
+  engine::TypeRegistry registry;
+  engine::RegisterDataTypes(registry);
+  engine::RegisterPhysicsTypes(registry);
+  engine::RegisterAnimTypes(registry);
+  engine::RegisterRenderTypes(registry);
+  RegisterHelperTypes(registry);
+  engine::AssetDatabase database(folder, registry);
+  engine::SceneObject& door = engine::Instantiate(database.Load<engine::Template>("door.json"));
+  const auto& read = *door.GetComponent<ActionsSequence>();
+  ASSERT_EQ(read.stateActions.size(), 3u);
+  EXPECT_EQ(read.stateActions[0].delay, 1.0f);
+  EXPECT_EQ(read.stateActions[0].target.Get(), &door.GetTransform().GetChild(0).GetSceneObject());
+  EXPECT_EQ(read.stateActions[0].action, StateActionType::Deactivate);
+  EXPECT_EQ(read.stateActions[1].target.Get(), door.GetComponent<engine::BoxCollider>());
+  EXPECT_EQ(read.stateActions[1].action, StateActionType::Destroy);
+  EXPECT_EQ(read.stateActions[2].target.Get(), database.Load<engine::Material>("blue.json").Get());
+  ASSERT_EQ(read.materialChanges.size(), 1u);
+  EXPECT_EQ(read.materialChanges[0].renderer.Get(), door.GetComponent<engine::MeshRenderer>());
+  EXPECT_EQ(read.materialChanges[0].materials.size(), 1u);
+  ASSERT_EQ(read.animations.size(), 1u);
+  EXPECT_EQ(read.animations[0].trigger, "Open");
+  EXPECT_EQ(read.events.size(), 1u);
+  EXPECT_THROW(database.Load<engine::Template>("bad.json"), engine::AssetError);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
