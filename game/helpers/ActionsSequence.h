@@ -35,6 +35,7 @@ const engine::EnumInfo& ReflectEnum(StateActionType*);
 // frame never shifts later actions. The waits are TaskUtils::WaitForSeconds on scaled time (the time scale at 0
 // holds the sequence). If the component is destroyed while waiting, the run ends quietly and its task completes;
 // an error thrown by an action ends the run with that error; a cancelled wait (no helper host) cancels the task.
+// A run points into the four lists: do not resize them while one is pending (AddAction is always safe).
 // Main thread only.
 class ActionsSequence : public engine::Component {
  public:

@@ -44,7 +44,8 @@ void CameraController::OnCreate() {
 void CameraController::OnAfterFrame() {
   const float dt = static_cast<float>(GetEngine().DeltaTime());
   if (animateOffsetProgress < 1.0f) {
-    animateOffsetProgress += dt / animateOffsetDuration;
+    // A duration of 0 or less ends the glide on this frame; a negative one would otherwise run it backwards for good.
+    animateOffsetProgress = animateOffsetDuration > 0 ? animateOffsetProgress + dt / animateOffsetDuration : 1.0f;
     if (animateOffsetProgress < 1.0f) {
       const float w =
           animateOffsetCurve != nullptr ? animateOffsetCurve->Evaluate(animateOffsetProgress) : animateOffsetProgress;
@@ -83,9 +84,9 @@ void CameraController::ChangeTarget(engine::SceneObject* newTarget, float transi
   ChangeOffset(animateToOffset, transitionDuration, transitionCurve);
 }
 
-void CameraController::Shake(float shakeDuration_, float shakeAmount_) {
-  shakeDuration = shakeDuration_;
-  shakeAmount = shakeAmount_;
+void CameraController::Shake(float duration, float amount) {
+  shakeDuration = duration;
+  shakeAmount = amount;
 }
 
 }  // namespace game

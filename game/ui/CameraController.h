@@ -41,11 +41,12 @@ class CameraController : public engine::Component {
   // curve none means DefaultTransitionCurve.
   void ChangeTarget(engine::SceneObject* newTarget, float transitionDuration = DefaultTransitionDuration,
                     const engine::AnimationCurve* transitionCurve = nullptr);
-  // Glide from the current offset to newOffset, starting with the next after-frame step.
+  // Glide from the current offset to newOffset, starting with the next after-frame step. A duration of 0 or less
+  // lands on newOffset at that step.
   void ChangeOffset(const glm::vec3& newOffset, float transitionDuration = DefaultTransitionDuration,
                     const engine::AnimationCurve* transitionCurve = nullptr);
   // Jitter by up to shakeAmount for shakeDuration seconds, replacing any running shake; 0 or less stops it.
-  void Shake(float shakeDuration, float shakeAmount = DefaultShakeAmount);
+  void Shake(float duration, float amount = DefaultShakeAmount);
 
   // Run-time state, for inspection.
   const glm::vec3& TargetPosition() const { return targetPosition; }

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 3t^2 - 2t^3 at 0.25, 0.5 and 0.75.
         TransitionCase{"default curve", 1.0f, nullptr, 0.25, {0.15625f, 0.5f, 0.84375f, 1.0f}},
         TransitionCase{"zero duration ends on the next frame", 0.0f, nullptr, 0.02, {1.0f}},
+        TransitionCase{"zero duration ends even while time stands still", 0.0f, nullptr, 0.0, {1.0f}},
+        TransitionCase{"negative duration ends on the next frame", -1.0f, nullptr, 0.02, {1.0f, 1.0f}},
         TransitionCase{
             "a curve short of 1 still ends on the offset", 1.0f, &HalfwayCurve(), 0.25, {0.125f, 0.25f, 0.375f, 1.0f}},
         TransitionCase{"time standing still holds the glide", 1.0f, nullptr, 0.0, {0.0f, 0.0f, 0.0f}}),
