@@ -10,6 +10,34 @@
 #include "engine/core/Transform.h"
 #include "engine/data/AnimationCurve.h"
 #include "engine/data/Reflection.h"
+#include "engine/data/ValueCodec.h"
+
+namespace engine {
+
+// bounds in designer data: {"center": [x, y, z], "extents": [x, y, z]}, extents being half the size; a member left
+// out keeps its value (no limit on any axis by default).
+template <>
+struct FieldTraits<Bounds> {
+  static constexpr FieldKind kind = FieldKind::Record;
+  static std::string Describe() { return "a box {\"center\": [x, y, z], \"extents\": [x, y, z]}"; }
+  static void Read(const nlohmann::json& value, Bounds& out, DataReader& reader) {
+    if (!value.is_object()) ThrowExpected(Describe(), value);
+    Bounds read = out;
+    for (const auto& [name, member] : value.items()) {
+      glm::vec3* slot = name == "center" ? &read.center : name == "extents" ? &read.extents : nullptr;
+      if (slot == nullptr) throw DataError("unknown member '" + name + "' in " + Describe());
+      try {
+        FieldTraits<glm::vec3>::Read(member, *slot, reader);
+      } catch (DataError& e) {
+        e.Prepend("." + name);
+        throw;
+      }
+    }
+    out = read;
+  }
+};
+
+}  // namespace engine
 
 namespace game {
 
@@ -24,6 +52,7 @@ const engine::TypeInfo& CameraController::StaticType() {
                                            .Field("target", &CameraController::target)
                                            .Field("offset", &CameraController::offset)
                                            .Field("autoOffset", &CameraController::autoOffset)
+                                           .Field("bounds", &CameraController::bounds)
                                            .Build();
   return type;
 }

@@ -18,7 +18,8 @@ namespace game {
 // and keeps the camera inside `bounds`. It runs in the after-frame step, so it sees where the target ended up in
 // that frame, and moves the camera's world position only, never its rotation.
 //
-//   {"type": "CameraController", "target": {"ref": "player"}, "offset": [0, 6, -8], "autoOffset": false}
+//   {"type": "CameraController", "target": {"ref": "player"}, "offset": [0, 6, -8], "autoOffset": false,
+//    "bounds": {"center": [0, 10, 0], "extents": [50, 10, 1000]}}
 //
 // Times are scaled game seconds: with the time scale at 0 glides and the shake timer stand still, while a running
 // shake keeps jittering. The shake draws from the shared random generator. Main thread only.

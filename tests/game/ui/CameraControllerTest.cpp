@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <glm/glm.hpp>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/data/AnimationCurve.h"
+#include "engine/data/AssetDatabase.h"
+#include "engine/data/AssetError.h"
+#include "engine/data/Instantiate.h"
+#include "engine/data/Template.h"
+#include "engine/data/TypeRegistry.h"
 #include "game/ui/CameraController.h"
+#include "game/ui/RegisterUiTypes.h"
 #include "tests/support/AllocationCounter.h"
 
 namespace game {
@@ -218,6 +228,41 @@ TEST_F(CameraControllerTest, ASteadyFrameWithAGlideAndAShakeAllocatesNothing) {
   }
   EXPECT_EQ(scope.Count(), 0u);
   EXPECT_TRUE(controller->InTransition());
+}
+
+TEST_F(CameraControllerTest, DesignerDataSetsTargetOffsetAndBounds) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-camera-XXXXXX").string();
+  const std::filesystem::path folder = mkdtemp(pattern.data());
+  std::ofstream(folder / "rig.json") << R"({"type": "Template", "root": {"name": "Rig", "children": [
+    {"name": "Player", "id": "player"},
+    {"name": "Camera", "components": [{"type": "CameraController", "target": {"ref": "player"},
+      "offset": [0, 6, -8], "autoOffset": true, "bounds": {"center": [0, 1, 0], "extents": [5, 1, 5]}}]}]}})";
+  std::ofstream(folder / "open.json") << R"({"type": "Template", "root": {"name": "Camera",
+    "components": [{"type": "CameraController", "bounds": {"center": [0, 1, 0]}}]}})";
+  std::ofstream(folder / "bad.json") << R"({"type": "Template", "root": {"name": "Camera",
+    "components": [{"type": "CameraController", "bounds": {"size": [1, 1, 1]}}]}})";
+  engine::TypeRegistry registry;
+  engine::RegisterDataTypes(registry);
+  RegisterUiTypes(registry);
+  engine::AssetDatabase database(folder, registry);
+
+  engine::SceneObject& rig = engine::Instantiate(database.Load<engine::Template>("rig.json"));
+  const auto& read = *rig.GetTransform().GetChild(1).GetSceneObject().GetComponent<CameraController>();
+  EXPECT_EQ(read.target.Get(), &rig.GetTransform().GetChild(0).GetSceneObject());
+  EXPECT_EQ(read.offset, glm::vec3(0, 0, 0)) << "autoOffset takes the placement";
+  EXPECT_TRUE(read.autoOffset);
+  EXPECT_EQ(read.bounds.Min(), glm::vec3(-5, 0, -5));
+  EXPECT_EQ(read.bounds.Max(), glm::vec3(5, 2, 5));
+
+  engine::SceneObject& open = engine::Instantiate(database.Load<engine::Template>("open.json"));
+  EXPECT_EQ(open.GetComponent<CameraController>()->bounds.extents, glm::vec3(std::numeric_limits<float>::infinity()));
+  try {
+    database.Load<engine::Template>("bad.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const engine::AssetError& error) {
+    EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
