@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libbox2d-dev librecast-dev libimgui-dev libglm-dev nlohmann-json3-dev libstb-dev
   libcli11-dev libfmt-dev
-  libgl1-mesa-dri libegl-mesa0 fonts-dejavu-core
+  libgl1-mesa-dri libegl-mesa0 libgl-dev libegl-dev libopengl-dev fonts-dejavu-core
   locales
 )
 # Only `fuzz` needs these: clang and its runtimes, libFuzzer's among them.

@@ -68,6 +68,8 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
       ->type_name("K")
       ->check(wholeNumber(1, 1000000000));
   race->add_flag("--autopilot", options.autopilot, "Steer the player's racer (without it the player gives no input)");
+  race->add_flag("--joystick", options.joystick,
+                 "Steer with the on-screen joystick instead of dragging (with --autopilot: the autopilot holds it)");
   race->add_flag("--json", options.json, "Print one JSON object per race instead of lines and a summary");
 
   try {

@@ -17,6 +17,7 @@ class CommandLine {
     std::int32_t level = -1;  // --level: level index to play, from 0; -1 = the saved level
     int races = 1;            // --races: races to run, >= 1
     bool autopilot = false;   // --autopilot: steer the player's racer
+    bool joystick = false;    // --joystick: the joystick input mode instead of drag steering
     bool json = false;        // --json: one JSON object per race instead of the lines and the summary
   };
 

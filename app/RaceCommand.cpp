@@ -95,7 +95,7 @@ int SavedLevel(const engine::PreferenceStore& preferences) {
 int RaceCommand::Run(const Settings& settings) {
   engine::AssetDatabase assets(settings.assets);
   engine::PreferenceStore preferences(settings.preferences);
-  game::HeadlessGame game(assets, preferences, settings.level);
+  game::HeadlessGame game(assets, preferences, settings.level, {}, settings.joystick);
   game::RaceRunner::Settings runnerSettings;
   runnerSettings.autopilot = settings.autopilot;
   game::RaceRunner runner(game.Engine(), runnerSettings);

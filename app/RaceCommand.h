@@ -7,7 +7,7 @@
 // saved to and loaded from the preference file as a game run does. Prints one line per race and a summary, or with
 // `json` one JSON object per race and nothing else on standard output:
 //
-//   {"race":1,"level":0,"result":"won","seconds":17.56,"fuelPicked":7,"botsFinished":0,"stateHash":"da616d9e8779a3fb"}
+//   {"race":1,"level":0,"result":"won","seconds":17.56,"fuelPicked":7,"botsFinished":0,"stateHash":"45edd290a0b49608"}
 //
 // With more than one race and standard error on a terminal, a progress line there (races done, wins, races per
 // second) is rewritten in place and cleared at the end.
@@ -19,6 +19,7 @@ class RaceCommand {
     std::int32_t level = -1;            // level index to play (forceLevel = level + 1); -1: the saved level
     int races = 1;
     bool autopilot = false;
+    bool joystick = false;  // the joystick input mode (InputHandler::SetUseJoystick before the first frame)
     bool json = false;
   };
 

@@ -127,6 +127,7 @@ int Race(const Options& options) {
   settings.level = options.level;
   settings.races = options.races;
   settings.autopilot = options.autopilot;
+  settings.joystick = options.joystick;
   settings.json = options.json;
   return RaceCommand::Run(settings);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/anim/ParticleEmitterList.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/data/EnumInfo.h"
@@ -84,12 +85,16 @@ void ParticleEmitter::OnCreate() {
 }
 
 void ParticleEmitter::OnEnable() {
+  GetEngine().GetSystem<ParticleEmitterList>().Add(*this);
   if (playOnStart_ && !startedOnce_) Play();
   startedOnce_ = true;
 }
 
 // A hidden emitter's particles would come back stale where it was; it keeps playing when switched on again.
-void ParticleEmitter::OnDisable() { Clear(); }
+void ParticleEmitter::OnDisable() {
+  GetEngine().GetSystem<ParticleEmitterList>().Remove(*this);
+  Clear();
+}
 
 void ParticleEmitter::OnFrame() { Advance(static_cast<float>(GetEngine().DeltaTime())); }
 

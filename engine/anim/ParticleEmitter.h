@@ -16,7 +16,8 @@ struct EnumInfo;
 // Emits particles from its object's position along its +z axis, within a cone, while playing; each lives
 // `lifetime` seconds, moving in a straight line, its size and colour going from their start to their end values.
 // The particles live in a buffer of `maxParticles` made at creation: a full buffer drops new particles, and
-// playing, stepping and drawing allocate nothing. The renderer draws Particles() after the frame.
+// playing, stepping and drawing allocate nothing. While active and enabled it is in its engine's
+// ParticleEmitterList, from which the renderer draws Particles() after the frame.
 //
 // Designer data: {"type": "ParticleEmitter", "rate": 40, "lifetime": 0.3, "speed": 4, "coneAngle": 10,
 // "startSize": 0.3, "endSize": 0.05, "startColor": "#ffd040ff", "endColor": "#ff300000", "playOnStart": false}

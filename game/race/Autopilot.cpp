@@ -9,13 +9,15 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
 #include "game/level/Course.h"
 #include "game/level/Goal.h"
 #include "game/level/Waypoint.h"
 #include "game/race/GameplayManager.h"
 #include "game/racers/Fuel.h"
 #include "game/racers/HumanCharacter.h"
-#include "game/ui/PointerEventData.h"
+#include "game/ui/InputHandler.h"
+#include "game/ui/UIJoystick.h"
 
 namespace game {
 namespace {
@@ -42,6 +44,11 @@ void Autopilot::Begin() {
   }
   player = manager.player.Get();
   if (player == nullptr) throw engine::InvalidOperationError("Autopilot::Begin(): the gameplay manager has no player");
+  const InputHandler* input = manager.inputHandler.Get();
+  if (input == nullptr) {
+    throw engine::InvalidOperationError("Autopilot::Begin(): the gameplay manager has no input handler");
+  }
+  joystick = input->UseJoystick();
 
   waypoints.clear();
   nextWaypoint = 0;
@@ -80,6 +87,10 @@ void Autopilot::Step() {
   aim = targetFuel != nullptr ? Flat(targetFuel->GetSceneObject().GetTransform().Position()) : way;
   const float wanted = aim == position ? heading : HeadingOf(aim - position);
 
+  if (joystick) {
+    SteerJoystick(TurnBetween(heading, wanted));
+    return;
+  }
   if (player->dragSensibility <= 0.0f) return;  // a drag cannot steer it
   const engine::Screen& screen = manager.GetEngine().GetSystem<engine::Screen>();
   const float width = static_cast<float>(screen.Width());
@@ -93,12 +104,18 @@ void Autopilot::Step() {
   }
   if (x == fingerPosition.x) return;
   fingerPosition.x = x;
-  PointerEventData drag;
-  drag.pointerId = 0;
-  drag.pressPosition = pressPosition;
-  drag.position = fingerPosition;
-  manager.OnDrag(drag);
+  Events().PointerMove(kFinger, fingerPosition);
 }
+
+void Autopilot::SteerJoystick(float turn) {
+  const float deflection = std::clamp(turn / settings.fullDeflectionTurn, -1.0f, 1.0f);
+  const glm::vec2 finger = pressPosition + glm::vec2(deflection * joystickRadius, 0.0f);
+  if (finger == fingerPosition) return;
+  fingerPosition = finger;
+  Events().PointerMove(kFinger, fingerPosition);
+}
+
+engine::EventSystem& Autopilot::Events() const { return manager.GetEngine().GetSystem<engine::EventSystem>(); }
 
 void Autopilot::End() {
   if (pressed) Release();
@@ -170,24 +187,24 @@ bool Autopilot::Acceptable(const Fuel& fuel, const glm::vec2& position, const gl
 }
 
 void Autopilot::Press() {
-  const engine::Screen& screen = manager.GetEngine().GetSystem<engine::Screen>();
-  pressPosition = {static_cast<float>(screen.Width()) / 2.0f, static_cast<float>(screen.Height()) / 3.0f};
+  if (joystick) {
+    // On the joystick where it rests; it stays there, centred under the finger, until the release.
+    const UIJoystick& widget = *manager.inputHandler->joystick;
+    const glm::vec3 rest = widget.GetTransform().Position();
+    pressPosition = {rest.x, rest.y};
+    joystickRadius = widget.Radius() * widget.GetTransform().LossyScale().x;
+  } else {
+    const engine::Screen& screen = manager.GetEngine().GetSystem<engine::Screen>();
+    pressPosition = {static_cast<float>(screen.Width()) / 2.0f, static_cast<float>(screen.Height()) / 3.0f};
+  }
   fingerPosition = pressPosition;
   pressHeading = PlayerHeading();
-  PointerEventData press;
-  press.pointerId = 0;
-  press.pressPosition = pressPosition;
-  press.position = pressPosition;
-  manager.OnPointerDown(press);
+  Events().PointerDown(kFinger, pressPosition);
   pressed = true;
 }
 
 void Autopilot::Release() {
-  PointerEventData release;
-  release.pointerId = 0;
-  release.pressPosition = pressPosition;
-  release.position = fingerPosition;
-  manager.OnPointerUp(release);
+  Events().PointerUp(kFinger, fingerPosition);
   pressed = false;
 }
 

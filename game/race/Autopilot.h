@@ -7,17 +7,24 @@
 
 #include "engine/core/Ref.h"
 
+namespace engine {
+class EventSystem;
+}
+
 namespace game {
 
 class Fuel;
 class GameplayManager;
 class HumanCharacter;
 
-// Steers the player's racer as a finger on the screen would: it presses once the race has started and then drags
-// sideways, through the gameplay manager's input routing (OnPointerDown, OnDrag, OnPointerUp), so the racer turns
-// exactly as it would for a player. A drag asks for the heading at the press turned by the finger's travel
-// (dragSensibility degrees per screen height); where the heading it wants would take the finger off the screen, it
-// lifts the finger and presses again in the middle.
+// Steers the player's racer as a finger on the screen would: it presses once the race has started and then drags,
+// at screen points through the engine's EventSystem (pointer 0), so the input surface and the input handler see
+// what they would see of a player and the racer turns exactly as it would for one. In drag mode a drag asks for
+// the heading at the press turned by the finger's horizontal travel (dragSensibility degrees per screen height;
+// nothing moves before the EventSystem's drag threshold); where the heading it wants would take the finger off the
+// screen, it lifts the finger and presses again in the middle. In joystick mode (the input handler's, when the race
+// starts) it presses on the joystick where it rests and holds it for the whole race, moving the finger sideways by
+// the heading error over fullDeflectionTurn of the joystick's radius.
 //
 // Where it heads: the first waypoint of the current course it has not passed yet (within waypointReach of it, or
 // past the line through it square to the way on), then the goal. On the way it turns for the nearest fuel pickup
@@ -30,11 +37,12 @@ class HumanCharacter;
 class Autopilot {
  public:
   struct Settings {
-    float waypointReach = 3.0f;     // units; horizontal distance at which a waypoint counts as passed
-    float pickupRange = 30.0f;      // units; farthest pickup it turns for
-    float pickupMaxAngle = 45.0f;   // deg; largest angle between the way ahead and a pickup it turns for
-    float pickupKeepAngle = 80.0f;  // deg; largest angle off the heading at which it keeps heading for a pickup
-    float pickupMaxDetour = 10.0f;  // units; largest extra path length a pickup may cost
+    float waypointReach = 3.0f;        // units; horizontal distance at which a waypoint counts as passed
+    float pickupRange = 30.0f;         // units; farthest pickup it turns for
+    float pickupMaxAngle = 45.0f;      // deg; largest angle between the way ahead and a pickup it turns for
+    float pickupKeepAngle = 80.0f;     // deg; largest angle off the heading at which it keeps heading for a pickup
+    float pickupMaxDetour = 10.0f;     // units; largest extra path length a pickup may cost
+    float fullDeflectionTurn = 15.0f;  // deg; joystick mode: a heading this far off or more gets the full stick
   };
 
   explicit Autopilot(GameplayManager& manager) : Autopilot(manager, Settings{}) {}
@@ -65,6 +73,11 @@ class Autopilot {
   // Presses at the middle of the screen: the racer takes its present heading as the one at the press.
   void Press();
   void Release();
+  // Joystick mode: the finger sideways for a heading `turn` degrees off.
+  void SteerJoystick(float turn);
+  engine::EventSystem& Events() const;
+
+  static constexpr int kFinger = 0;  // the pointer id it presses with
 
   GameplayManager& manager;
   Settings settings;
@@ -80,6 +93,8 @@ class Autopilot {
   float pressHeading = 0.0f;  // deg; the racer's heading at the press
   glm::vec2 pressPosition{0.0f};
   glm::vec2 fingerPosition{0.0f};
+  bool joystick = false;        // joystick mode, taken at Begin()
+  float joystickRadius = 0.0f;  // screen pixels of a full deflection
 };
 
 }  // namespace game

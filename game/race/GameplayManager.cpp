@@ -12,6 +12,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/data/Reflection.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/data/Persistence.h"
 #include "game/level/Course.h"
 #include "game/level/GameSettings.h"
@@ -20,7 +21,7 @@
 #include "game/racers/HumanCharacter.h"
 #include "game/ui/HapticManager.h"
 #include "game/ui/InputHandler.h"
-#include "game/ui/PointerEventData.h"
+#include "game/ui/UIConfigurator.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -128,6 +129,15 @@ void GameplayManager::OnFirstFrame() {
   playerFlySpeed = player->flySpeed;
   playerDragSensibility = player->dragSensibility;
   playerJoystickSensibility = player->joystickSensibility;
+  // The parameter panel's saved values replace the scene's from here on; a bad saved entry is reported and the rest
+  // of the start goes on.
+  if (UIConfigurator* panel = UIConfigurator::Instance().Get()) {
+    try {
+      panel->ExtractConfigurations(*this);
+    } catch (...) {
+      engine::ReportUnhandledError(OwnerDescription(), std::current_exception());
+    }
+  }
   ResetGame();
 }
 
@@ -279,15 +289,15 @@ void GameplayManager::FinishGame(bool victory) {
   Persistence::Save();
 }
 
-void GameplayManager::OnPointerDown(const PointerEventData& eventData) {
+void GameplayManager::OnPointerDown(const engine::PointerEventData& eventData) {
   if (running && inputEnabled) player->OnPointerDown(eventData);
 }
 
-void GameplayManager::OnDrag(const PointerEventData& eventData) {
+void GameplayManager::OnDrag(const engine::PointerEventData& eventData) {
   if (running && inputEnabled) player->OnDrag(eventData);
 }
 
-void GameplayManager::OnPointerUp(const PointerEventData& /*eventData*/) {}
+void GameplayManager::OnPointerUp(const engine::PointerEventData& /*eventData*/) {}
 
 void GameplayManager::OnJoystickChanged(const glm::vec2& value) {
   if (running && inputEnabled) player->OnJoystickChanged(value);

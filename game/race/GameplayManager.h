@@ -13,6 +13,7 @@
 namespace engine {
 class Camera;
 class SceneObject;
+struct PointerEventData;
 class TypeInfo;
 }  // namespace engine
 
@@ -23,7 +24,6 @@ class Course;
 class HumanCharacter;
 class InputHandler;
 class LevelSettings;
-struct PointerEventData;
 
 // Drives one race at a time; placed once in the game scene with the race camera, the input handler and the player's
 // racer. It builds the current level from segment templates, starts the race on the start button, passes the
@@ -115,12 +115,13 @@ class GameplayManager : public engine::Component {
   void EndGame(bool victory, engine::Task<> waitForAnimations = {});
 
   // The input handler's events: while a race runs with input enabled they go unchanged to the player's racer,
-  // otherwise they are dropped. Releases and joystick presses have no effect.
-  void OnPointerDown(const PointerEventData& eventData);
-  void OnDrag(const PointerEventData& eventData);
-  void OnPointerUp(const PointerEventData& eventData);
-  void OnJoystickChanged(const glm::vec2& value);
-  void OnJoystickButton(bool pressed, const glm::vec2& value);
+  // otherwise they are dropped. Releases and joystick presses have no effect. Overridable so that a test scene can
+  // stand in a manager that watches them.
+  virtual void OnPointerDown(const engine::PointerEventData& eventData);
+  virtual void OnDrag(const engine::PointerEventData& eventData);
+  virtual void OnPointerUp(const engine::PointerEventData& eventData);
+  virtual void OnJoystickChanged(const glm::vec2& value);
+  virtual void OnJoystickButton(bool pressed, const glm::vec2& value);
 
   // The racers' reports, overridable so that a test scene can stand in a manager that watches them.
   // A racer dropped too far below its last ground height: the player's racer's fall ends the race as a loss.
@@ -131,7 +132,8 @@ class GameplayManager : public engine::Component {
  protected:
   // A manager already registered (and alive) keeps its place: a second one in the scene stays unregistered.
   void OnCreate() override;
-  // Camera under the player's racer (keeping its world place), tuning values taken, then ResetGame().
+  // Camera under the player's racer (keeping its world place), tuning values taken, the marked fields handed to the
+  // parameter panel (UIConfigurator::Instance(), if any), which loads their saved values, then ResetGame().
   void OnFirstFrame() override;
   // The registered manager clears Instance(); another one does nothing.
   void OnDestroy() override;

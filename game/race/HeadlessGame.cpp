@@ -12,12 +12,13 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/MainManager.h"
+#include "game/ui/InputHandler.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
 
 HeadlessGame::HeadlessGame(engine::AssetDatabase& assets, engine::PreferenceStore& preferences, std::int32_t level,
-                           engine::EngineSettings settings)
+                           engine::EngineSettings settings, bool useJoystick)
     : engine(settings) {
   engine::Random::InitState(0);
   Persistence::SetPreferenceStore(&preferences);
@@ -33,6 +34,11 @@ HeadlessGame::HeadlessGame(engine::AssetDatabase& assets, engine::PreferenceStor
     if (MainManager::Instance() == nullptr) throw engine::InvalidOperationError(where + ": holds no MainManager");
     if (UIManager::Instance() == nullptr) throw engine::InvalidOperationError(where + ": holds no UIManager");
     if (level >= 0) GameplayManager::Instance()->forceLevel = level + 1;
+    if (useJoystick) {
+      InputHandler* input = GameplayManager::Instance()->inputHandler.Get();
+      if (input == nullptr) throw engine::InvalidOperationError(where + ": the gameplay manager has no input handler");
+      input->SetUseJoystick(true);
+    }
     engine.RunFrame(engine.FixedDeltaTime());
   } catch (...) {
     Persistence::SetPreferenceStore(nullptr);

@@ -1,12 +1,19 @@
 #include "game/race/RaceRunner.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <glm/glm.hpp>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/MainManager.h"
 #include "game/race/RaceStateHash.h"
@@ -22,6 +29,8 @@
 namespace game {
 namespace {
 
+constexpr int kTapFinger = 0;
+
 bool OnlyScreen(const UIManager& ui, const ScreenController* screen) {
   return screen != nullptr && ui.OpenScreens().size() == 1 && ui.OpenScreens().front() == screen;
 }
@@ -33,6 +42,27 @@ void AddRacer(RaceStateHash& hash, const Character& racer) {
   const Jetpack* jetpack = racer.GetComponentInChildren<Jetpack>();
   hash.AddFloat(jetpack != nullptr ? jetpack->FuelDuration() : 0.0f);
   hash.AddUInt32(jetpack != nullptr ? static_cast<std::uint32_t>(jetpack->FuelCans().size()) : 0u);
+}
+
+// Presses and lifts a finger on the middle of `button` through the EventSystem, as a player taps it. Errors when the
+// screen has no such button or something else lies over its middle.
+void TapButton(engine::Engine& engine, const engine::Ref<engine::Button>& button, const char* name) {
+  const engine::Button* target = button.Get();
+  const engine::RectTransform* rect = target != nullptr ? target->GetComponent<engine::RectTransform>() : nullptr;
+  if (rect == nullptr) {
+    throw engine::InvalidOperationError(
+        fmt::format("RaceRunner::RunRace(): the {} is not set or has no rectangle", name));
+  }
+  const std::array<glm::vec3, 4> corners = rect->WorldCorners();
+  const glm::vec2 middle = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
+  engine::EventSystem& events = engine.GetSystem<engine::EventSystem>();
+  const engine::SceneObject* hit = events.PressTargetAt(middle);
+  if (hit != &target->GetSceneObject()) {
+    throw engine::InvalidOperationError(fmt::format("RaceRunner::RunRace(): the {} at ({}, {}) is covered by {}", name,
+                                                    middle.x, middle.y, hit != nullptr ? hit->Name() : "nothing"));
+  }
+  events.PointerDown(kTapFinger, middle);
+  events.PointerUp(kTapFinger, middle);
 }
 
 }  // namespace
@@ -74,7 +104,7 @@ RaceResult RaceRunner::RunRace() {
   RaceResult result;
   result.race = ++races;
   result.level = main->CurrentLevel();
-  ui->mainScreen->OnStartButtonClicked();
+  TapButton(engine, ui->mainScreen->startButton, "start button");
   if (!manager->Running())
     throw engine::InvalidOperationError("RaceRunner::RunRace(): the start button started no race");
 
@@ -119,11 +149,11 @@ RaceResult RaceRunner::RunRace() {
   }
   switch (result.outcome) {
     case RaceOutcome::Won:
-      ui->winScreen->OnContinueButtonClicked();
+      TapButton(engine, ui->winScreen->continueButton, "win screen's continue button");
       break;
     case RaceOutcome::Lost:
       if (OnlyScreen(*ui, ui->loseScreen.Get())) {
-        ui->loseScreen->OnContinueButtonClicked();
+        TapButton(engine, ui->loseScreen->continueButton, "lose screen's continue button");
       } else {
         manager->ResetGame();  // an end of race still waiting for its task: no screen to press yet
       }

@@ -33,9 +33,10 @@ struct RaceResult {
   std::uint64_t stateHash = 0;  // RaceRunner::StateHash() at the end of the race
 };
 
-// Runs whole races on a loaded game scene, frame by frame at the physics step, as a player would: it presses the
-// main screen's start button, lets the race run (steered by the Autopilot, or with no input at all), and once the
-// race is over presses the win or lose screen's continue button. A race still running after timeLimit seconds is
+// Runs whole races on a loaded game scene, frame by frame at the physics step, as a player would: it taps the
+// main screen's start button at its screen position through the EventSystem, lets the race run (steered by the
+// Autopilot, or with no input at all), and once the race is over taps the win or lose screen's continue button the
+// same way. A race still running after timeLimit seconds is
 // a timeout: the runner then asks the gameplay manager for the reset a continue button would make (the progress is
 // left as it was, as after a loss).
 //
@@ -56,7 +57,8 @@ class RaceRunner {
 
   // One whole race, then the continue button and one frame so that the next race's level is in place. Errors
   // (InvalidOperationError, naming the culprit) when the scene lacks a manager or shows another screen than the
-  // main screen, or when the start button starts no race.
+  // main screen, when a button to tap is not set or something else lies over it, or when the start button starts
+  // no race.
   RaceResult RunRace();
 
   // The hash of the race's state as it stands (RaceStateHash): for the player's racer and then every other racer in

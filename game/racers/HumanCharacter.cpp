@@ -7,7 +7,7 @@
 #include "engine/data/Reflection.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Screen.h"
-#include "game/ui/PointerEventData.h"
+#include "engine/ui/PointerEventData.h"
 
 namespace game {
 
@@ -20,11 +20,11 @@ const engine::TypeInfo& HumanCharacter::StaticType() {
   return type;
 }
 
-void HumanCharacter::OnPointerDown(const PointerEventData& /*eventData*/) {
+void HumanCharacter::OnPointerDown(const engine::PointerEventData& /*eventData*/) {
   dragInitAngle = engine::RotationToHeading(rb->Rotation());
 }
 
-void HumanCharacter::OnDrag(const PointerEventData& eventData) {
+void HumanCharacter::OnDrag(const engine::PointerEventData& eventData) {
   const float dx = eventData.position.x - eventData.pressPosition.x;
   const float height = static_cast<float>(GetEngine().GetSystem<engine::Screen>().Height());
   RotateTo(dragInitAngle + (dx * dragSensibility) / height);

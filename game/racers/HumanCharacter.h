@@ -5,12 +5,11 @@
 #include "game/racers/Character.h"
 
 namespace engine {
+struct PointerEventData;
 class TypeInfo;
-}
+}  // namespace engine
 
 namespace game {
-
-struct PointerEventData;
 
 // The player's racer: a Character whose heading follows the player's finger, in either input mode. Dragging asks
 // for the heading at the touch turned by the finger's horizontal travel since the touch; the virtual joystick's
@@ -26,10 +25,10 @@ class HumanCharacter : public Character {
   float joystickSensibility = 180.0f;  // deg/s at a deflection of 1; never more than rotationSpeed
 
   // Drag mode: remembers the body's heading at the touch. The event's content is not used.
-  void OnPointerDown(const PointerEventData& eventData);
+  void OnPointerDown(const engine::PointerEventData& eventData);
   // Drag mode: asks for the heading at the touch + (Δx × dragSensibility) / screen height, Δx the current minus the
   // press position in pixels (right is positive). Vertical movement never steers.
-  void OnDrag(const PointerEventData& eventData);
+  void OnDrag(const engine::PointerEventData& eventData);
   // Joystick mode: keeps the sideways deflection; y is not used. 0 stops joystick steering.
   void OnJoystickChanged(const glm::vec2& value);
 

@@ -5,12 +5,14 @@
 #include "engine/core/Engine.h"
 #include "engine/data/Reflection.h"
 #include "engine/tasks/RoutineScheduler.h"
+#include "engine/ui/CanvasGroup.h"
 
 namespace game {
 
 const engine::TypeInfo& InGameScreen::StaticType() {
   static const engine::TypeInfo type = engine::TypeInfo::Builder<InGameScreen>("InGameScreen")
                                            .Base<ScreenController>()
+                                           .Field("tutorial", &InGameScreen::tutorial)
                                            .Field("tutorialFadeDelay", &InGameScreen::tutorialFadeDelay)
                                            .Field("tutorialFadeDuration", &InGameScreen::tutorialFadeDuration)
                                            .Build();
@@ -19,7 +21,7 @@ const engine::TypeInfo& InGameScreen::StaticType() {
 
 void InGameScreen::Show() {
   engine::StopAllRoutines(*this);
-  tutorialAlpha = 1;
+  SetTutorialAlpha(1);
   ScreenController::Show();
   engine::StartRoutine(*this, FadeOutTutorial(tutorialFadeDelay));
 }
@@ -35,10 +37,15 @@ engine::Routine InGameScreen::FadeOutTutorial(float delay) {
   for (;;) {
     const double now = engine.Time();
     if (now >= endTime) break;
-    tutorialAlpha = std::clamp(static_cast<float>((endTime - now) / (endTime - startTime)), 0.0f, 1.0f);
+    SetTutorialAlpha(std::clamp(static_cast<float>((endTime - now) / (endTime - startTime)), 0.0f, 1.0f));
     co_await engine::WaitInstruction::NextFrame();
   }
-  tutorialAlpha = 0;
+  SetTutorialAlpha(0);
+}
+
+void InGameScreen::SetTutorialAlpha(float alpha) {
+  tutorialAlpha = alpha;
+  if (engine::CanvasGroup* group = tutorial.Get()) group->SetAlpha(alpha);
 }
 
 }  // namespace game

@@ -1,22 +1,30 @@
 #pragma once
 
+#include "engine/core/Ref.h"
 #include "engine/tasks/Routine.h"
 #include "game/ui/ScreenController.h"
+
+namespace engine {
+class CanvasGroup;
+}
 
 namespace game {
 
 // The screen shown during a race, with a tutorial hint that stays fully visible for a while after each Show and
 // then fades away. The hint is shown at the start of every race, for every level.
 //
-//   {"type": "InGameScreen", "tutorialFadeDelay": 1, "tutorialFadeDuration": 1}
+//   {"type": "InGameScreen", "tutorial": {"ref": "hint", "component": "CanvasGroup"}, "tutorialFadeDelay": 1,
+//    "tutorialFadeDuration": 1}
 //
-// The hint's opacity is TutorialAlpha(), 0 to 1; the UI group that it will drive comes with the UI toolkit.
+// The hint's opacity is TutorialAlpha(), 0 to 1, and the alpha of the `tutorial` group whenever it changes (a
+// screen without a group just keeps the number).
 class InGameScreen : public ScreenController {
  public:
   static const engine::TypeInfo& StaticType();
 
-  float tutorialFadeDelay = 1;     // s of game time the hint stays fully visible after Show
-  float tutorialFadeDuration = 1;  // s of game time of the fade to invisible; 0 or less: gone at once
+  engine::Ref<engine::CanvasGroup> tutorial;  // the hint
+  float tutorialFadeDelay = 1;                // s of game time the hint stays fully visible after Show
+  float tutorialFadeDuration = 1;             // s of game time of the fade to invisible; 0 or less: gone at once
 
   // Ends a fade still running on this screen, puts the hint at full opacity, activates the screen and starts the
   // fade after tutorialFadeDelay. InvalidOperationError when the screen's parent is inactive (nothing could run
@@ -34,6 +42,7 @@ class InGameScreen : public ScreenController {
   // Waits `delay`, then lowers the opacity linearly from 1 in that frame to 0 over tutorialFadeDuration, once per
   // frame on the engine's scaled time. Ends with the screen's object: hiding the screen stops it.
   engine::Routine FadeOutTutorial(float delay);
+  void SetTutorialAlpha(float alpha);
 
   float tutorialAlpha = 1;
 };

@@ -1,14 +1,25 @@
 #include "game/ui/RegisterUiTypes.h"
 
 #include "engine/data/TypeRegistry.h"
+#include "game/ui/BoolSlot.h"
+#include "game/ui/BoolValue.h"
+#include "game/ui/FloatValue.h"
 #include "game/ui/InGameScreen.h"
 #include "game/ui/InputHandler.h"
+#include "game/ui/IntValue.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/PropertyValueBase.h"
 #include "game/ui/ScreenController.h"
+#include "game/ui/SliderFloatValue.h"
+#include "game/ui/TutorialHand.h"
+#include "game/ui/UIConfigurator.h"
 #include "game/ui/UIJoystick.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/Vector3Value.h"
+#include "game/ui/VectorSlot.h"
 #include "game/ui/WinScreen.h"
+#include "game/ui/WorldPositionUIFollower.h"
 
 namespace game {
 
@@ -21,6 +32,17 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<UIManager>();
   registry.Register<InputHandler>();
   registry.Register<UIJoystick>();
+  registry.Register<TutorialHand>();
+  registry.Register<WorldPositionUIFollower>();
+  registry.Register<VectorSlot>();
+  registry.Register<BoolSlot>();
+  registry.Register<UIConfigurator>();
+  registry.Register<PropertyValueBase>();
+  registry.Register<BoolValue>();
+  registry.Register<IntValue>();
+  registry.Register<FloatValue>();
+  registry.Register<SliderFloatValue>();
+  registry.Register<Vector3Value>();
 }
 
 }  // namespace game

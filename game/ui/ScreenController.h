@@ -11,8 +11,8 @@ namespace game {
 // Base of the full screens, a component on the screen's root object. A screen is shown by activating its object
 // and hidden by deactivating it; the UIManager decides which screens are open.
 //
-// The screens' layouts and buttons are UI elements below that object; the start and continue buttons' handlers
-// come with the UI toolkit.
+// The screens' layouts and buttons are UI elements below that object; each screen subscribes its own buttons'
+// clicks to its handlers while it is switched on.
 class ScreenController : public engine::Component {
  public:
   static const engine::TypeInfo& StaticType();

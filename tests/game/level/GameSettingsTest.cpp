@@ -10,6 +10,7 @@
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
@@ -43,6 +44,7 @@ engine::TypeRegistry& ShippedRegistry() {
     engine::TypeRegistry made;
     engine::RegisterDataTypes(made);
     engine::RegisterPhysicsTypes(made);
+    engine::RegisterNavTypes(made);
     engine::RegisterAnimTypes(made);
     engine::RegisterRenderTypes(made);
     RegisterLevelTypes(made);

@@ -7,8 +7,10 @@
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
@@ -26,13 +28,15 @@ engine::TypeRegistry& Registry() {
   if (!registry.Find("Course")) {
     engine::RegisterDataTypes(registry);
     engine::RegisterPhysicsTypes(registry);
+    engine::RegisterNavTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
+    engine::RegisterUiTypes(registry);
     RegisterLevelTypes(registry);
     RegisterPlayerDataTypes(registry);
     RegisterRaceTypes(registry);
     RegisterRacerTypes(registry);
-    RegisterUiTypes(registry);
+    game::RegisterUiTypes(registry);
   }
   return registry;
 }

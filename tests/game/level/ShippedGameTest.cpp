@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/anim/RegisterAnimTypes.h"
+#include "engine/anim/TweenComponent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/MathUtils.h"
 #include "engine/data/AssetDatabase.h"
@@ -14,15 +15,20 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/Template.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/PointerEventData.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/Inventory.h"
 #include "game/data/Persistence.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/Course.h"
 #include "game/level/Goal.h"
+#include "game/level/MovingObject.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/level/Waypoint.h"
 #include "game/race/GameplayManager.h"
@@ -33,7 +39,6 @@
 #include "game/racers/HumanCharacter.h"
 #include "game/racers/Jetpack.h"
 #include "game/racers/RegisterRacerTypes.h"
-#include "game/ui/PointerEventData.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
@@ -57,13 +62,15 @@ class ShippedGameTest : public testing::Test {
     Persistence::SetPreferenceStore(&store);
     engine::RegisterDataTypes(registry);
     engine::RegisterPhysicsTypes(registry);
+    engine::RegisterNavTypes(registry);
     engine::RegisterAnimTypes(registry);
     engine::RegisterRenderTypes(registry);
+    engine::RegisterUiTypes(registry);
     RegisterLevelTypes(registry);
     RegisterPlayerDataTypes(registry);
     RegisterRaceTypes(registry);
     RegisterRacerTypes(registry);
-    RegisterUiTypes(registry);
+    game::RegisterUiTypes(registry);
     SceneHelpers::SingletonHelper::RegisterHook();
     engine::LoadScene(engine, database.Load<engine::Template>(kScene));
     engine.RunFrame(kStep);
@@ -145,7 +152,7 @@ class WaypointDrag {
   float height;
   std::vector<glm::vec3> targets;
   std::size_t next = 0;
-  PointerEventData touch;
+  engine::PointerEventData touch;
   float pressHeading = 0;
 };
 
@@ -208,10 +215,119 @@ TEST_P(ShippedSegmentTest, WithoutTheCansThePlayerFallsIntoTheFirstGap) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ShippedSegmentTest,
                          testing::Values(SegmentCase{0, "StraightHops"}, SegmentCase{0, "ThreeHops"},
-                                         SegmentCase{5, "LongGaps"}, SegmentCase{5, "DoglegDrop"}),
+                                         SegmentCase{5, "LongGaps"}, SegmentCase{5, "DoglegDrop"},
+                                         SegmentCase{5, "GuardYard"}),
                          [](const testing::TestParamInfo<SegmentCase>& info) {
                            return std::string(info.param.segment);
                          });
+
+struct ObstacleCase {
+  int from;              // the first level of the kind
+  const char* segment;   // the root name of the segment template
+  const char* obstacle;  // the moving obstacle's object, a child of the segment's root
+  glm::vec3 inTheWay;    // a point on the obstacle's way, on the ground
+};
+
+class ShippedObstacleTest : public ShippedGameTest, public testing::WithParamInterface<ObstacleCase> {};
+
+// Each segment's moving obstacle keeps moving and comes round to a racer standing on its way; it pushes the racer
+// aside rather than passing through it, and half a second after it first touched it the racer is still on the
+// ground: a racer slow to get out of the way is knocked, not thrown off the course.
+TEST_P(ShippedObstacleTest, TheObstacleKnocksARacerStandingInItsWayAside) {
+  const ObstacleCase& param = GetParam();
+  const int level = FindLevel(param.from, param.segment);
+  ASSERT_GE(level, 0) << "no level builds " << param.segment;
+  const engine::Transform* obstacle = Segment().GetTransform().Find(param.obstacle);
+  ASSERT_NE(obstacle, nullptr);
+  ASSERT_NE(obstacle->GetSceneObject().GetComponent<MovingObject>(), nullptr);
+  HumanCharacter& player = *manager->player;
+  player.ResetState(param.inTheWay, 0);
+  const glm::vec3 obstacleStart = obstacle->Position();
+  float obstacleTravel = 0, pushed = 0;
+  int touched = -1;
+  for (int step = 0; step < 250; ++step) {  // 5 s: more than a whole cycle of each of them
+    engine.RunFrame(kStep);
+    obstacleTravel = std::max(obstacleTravel, glm::length(obstacle->Position() - obstacleStart));
+    const glm::vec3 offset = Where(player) - param.inTheWay;
+    pushed = std::max(pushed, std::hypot(offset.x, offset.z));
+    if (touched < 0 && pushed > 0.05f) touched = step;
+    if (touched >= 0 && step == touched + 25) break;
+  }
+  EXPECT_GT(obstacleTravel, 2.0f) << param.obstacle << " does not move";
+  ASSERT_GE(touched, 0) << param.obstacle << " never reached the racer";
+  EXPECT_GT(pushed, 0.5f) << param.obstacle << " went through the racer";
+  EXPECT_GT(Where(player).y, -0.2f) << param.obstacle << " pushed the racer off the ground";
+}
+
+INSTANTIATE_TEST_SUITE_P(Segments, ShippedObstacleTest,
+                         testing::Values(ObstacleCase{0, "StraightHops", "Sweeper", {5, 0, 92}},
+                                         ObstacleCase{0, "ThreeHops", "Rounder", {0, 0, 99.5f}},
+                                         ObstacleCase{5, "LongGaps", "Shuttle", {0, 0, 85}},
+                                         ObstacleCase{5, "DoglegDrop", "Rounder", {10.5f, 0, 88.5f}}),
+                         [](const testing::TestParamInfo<ObstacleCase>& info) {
+                           return std::string(info.param.segment);
+                         });
+
+// The guard walks on the yard's navigation mesh from its corner to its post behind the far wall: through the lane
+// between the two walls' ends, since the straight line runs into both, and it stops there; moved off its post, it
+// walks back.
+TEST_F(ShippedGameTest, TheGuardWalksRoundTheWallsToItsPostAndBackAfterAKnock) {
+  const int level = FindLevel(5, "GuardYard");
+  ASSERT_GE(level, 0);
+  const engine::Transform* guard = Segment().GetTransform().Find("Guard");
+  ASSERT_NE(guard, nullptr);
+  const glm::vec2 post{5, 96};
+  const auto toPost = [&] { return glm::length(glm::vec2(guard->Position().x, guard->Position().z) - post); };
+  bool inTheLane = false;
+  double arrival = -1;
+  for (int step = 0; step < 1500 && arrival < 0; ++step) {  // 30 s; the way is about 26 units at 1.6 units/s
+    engine.RunFrame(kStep);
+    const glm::vec3 p = guard->Position();
+    inTheLane = inTheLane || (p.z > 81 && p.z < 89 && std::abs(p.x) < 1.5f);
+    if (toPost() < 0.5f) arrival = step * kStep;
+  }
+  EXPECT_TRUE(inTheLane) << "the guard never walked the lane between the walls";
+  ASSERT_GT(arrival, 10) << "the guard is at " << toPost() << " from its post";
+  for (int step = 0; step < 100; ++step) engine.RunFrame(kStep);
+  EXPECT_LT(toPost(), 0.5f) << "the guard left its post";
+  EXPECT_NEAR(guard->Position().y, 0, 0.1f);
+
+  // Knocked into the lane, it plans anew and walks back round the east wall's end.
+  engine::Rigidbody& body = *guard->GetSceneObject().GetComponent<engine::Rigidbody>();
+  body.SetPosition({0, 0, 85});
+  body.SetVelocity({0, 0, 0});
+  bool back = false;
+  for (int step = 0; step < 750 && !back; ++step) {  // 15 s; the way back is about 12 units
+    engine.RunFrame(kStep);
+    back = toPost() < 0.5f;
+  }
+  EXPECT_TRUE(back) << "the guard is at " << toPost() << " from its post";
+}
+
+// A can lying on the course turns and bobs; once a racer takes it, its idle motion is gone from it.
+TEST_F(ShippedGameTest, ACanOnTheCourseTurnsAndBobsUntilARacerTakesIt) {
+  std::vector<Fuel*> cans;
+  Segment().GetComponentsInChildren<Fuel>(cans);
+  ASSERT_FALSE(cans.empty());
+  const engine::Transform* model = cans.front()->GetSceneObject().GetTransform().Find("Model");
+  ASSERT_NE(model, nullptr);
+  for (int step = 0; step < 20; ++step) engine.RunFrame(kStep);  // 0.4 s: a quarter of a bob, a sixth of a turn
+  EXPECT_GT(model->LocalPosition().y, 0.01f);
+  EXPECT_LE(model->LocalPosition().y, 0.15f + 1e-4f);
+  EXPECT_LT(std::abs(model->LocalRotation().w), 0.999f) << "the can does not turn";
+
+  manager->StartGame();
+  WaypointDrag finger(*manager, engine, GoalPosition());
+  const Jetpack& pack = *manager->player->GetComponentInChildren<Jetpack>();
+  for (int step = 0; step < 500 && pack.FuelCans().empty(); ++step) {
+    finger.Steer();
+    engine.RunFrame(kStep);
+  }
+  ASSERT_FALSE(pack.FuelCans().empty()) << "the racer took no can";
+  std::vector<engine::TweenComponent*> tweens;
+  pack.FuelCans().front()->GetSceneObject().GetComponentsInChildren<engine::TweenComponent>(tweens, true);
+  EXPECT_TRUE(tweens.empty()) << "a carried can still moves on its own";
+}
 
 // The player's racer without fuel, run into the side of the ground beyond a gap below its top: with friction 0 it
 // slides down the wall and falls out of the race instead of hanging on it.

@@ -15,6 +15,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/tasks/TaskCompletionSource.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/data/Inventory.h"
 #include "game/data/LongVariable.h"
 #include "game/data/Persistence.h"
@@ -31,7 +32,6 @@
 #include "game/ui/InputHandler.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
-#include "game/ui/PointerEventData.h"
 #include "game/ui/UIJoystick.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WinScreen.h"
@@ -284,7 +284,7 @@ TEST_P(InputRoutingTest, ReachesThePlayerOnlyWhileARaceRunsWithInputOn) {
   // A full deflection turns the racer by joystickSensibility × dt per step, once it gets through.
   manager->OnJoystickChanged({1, 0});
   manager->OnJoystickButton(true, {1, 0});
-  PointerEventData touch;
+  engine::PointerEventData touch;
   touch.position = {500, 0};
   manager->OnPointerDown(touch);
   manager->OnDrag(touch);

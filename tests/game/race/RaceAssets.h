@@ -14,8 +14,10 @@
 
 #include "engine/anim/RegisterAnimTypes.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
@@ -28,8 +30,10 @@ namespace racetest {
 inline void RegisterGameTypes(engine::TypeRegistry& registry) {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
+  engine::RegisterNavTypes(registry);
   engine::RegisterAnimTypes(registry);
   engine::RegisterRenderTypes(registry);
+  engine::RegisterUiTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
@@ -81,17 +85,37 @@ inline void WriteRaceAssets(const std::filesystem::path& root, int bots = 2) {
                         fmt::format(fmt::runtime(waypoint), 0, 25), fmt::format(fmt::runtime(waypoint), 1, 55),
                         fmt::format(fmt::runtime(waypoint), 2, 90), racers));
 
+  WriteFile(root, "ui/axis.json", R"({"type": "VectorSlot"})");
+  WriteFile(root, "ui/held.json", R"({"type": "BoolSlot"})");
   WriteFile(root, "scenes/game.json", R"({"type": "Scene", "objects": [
       {"name": "Main", "components": [{"type": "MainManager", "gameSettings": {"asset": "settings/game-settings.json"},
         "coinsItem": {"asset": "items/coins.json"}, "animatedInventoryCoinsVariable": {"asset": "variables/coins.json"}}]},
-      {"name": "Canvas", "children": [
-        {"name": "Main screen", "id": "main", "components": [{"type": "MainScreen"}]},
+      {"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
+        {"name": "Input", "id": "input", "components": [
+          {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeOffset": [0, 0]},
+          {"type": "Image", "color": "#00000000"},
+          {"type": "InputHandler", "joystick": {"ref": "joystick", "component": "UIJoystick"},
+           "joystickAxis": {"asset": "ui/axis.json"}}]},
+        {"name": "Joystick", "id": "joystick", "active": false, "components": [
+          {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "anchorOffset": [0, 400]},
+          {"type": "UIJoystick", "handle": {"ref": "knob", "component": "RectTransform"},
+           "background": {"ref": "base", "component": "RectTransform"}, "radius": 100, "dynamic": true,
+           "releaseButton": {"asset": "ui/held.json"}, "axis": {"asset": "ui/axis.json"}}],
+         "children": [{"name": "Base", "id": "base", "components": [{"type": "RectTransform"}]},
+                      {"name": "Knob", "id": "knob", "components": [{"type": "RectTransform"}]}]},
+        {"name": "Main screen", "id": "main", "components": [{"type": "RectTransform"},
+          {"type": "MainScreen", "startButton": {"ref": "start", "component": "Button"}}],
+         "children": [{"name": "Start", "id": "start", "components": [{"type": "RectTransform"}, {"type": "Image"},
+                                                                   {"type": "Button"}]}]},
         {"name": "In-game screen", "id": "ingame", "active": false, "components": [{"type": "InGameScreen"}]},
-        {"name": "Win screen", "id": "win", "active": false, "components": [{"type": "WinScreen"}]},
-        {"name": "Lose screen", "id": "lose", "active": false, "components": [{"type": "LoseScreen"}]},
-        {"name": "Input", "id": "input", "components": [{"type": "InputHandler",
-          "joystick": {"ref": "joystick", "component": "UIJoystick"}}]},
-        {"name": "Joystick", "id": "joystick", "active": false, "components": [{"type": "UIJoystick"}]}]},
+        {"name": "Win screen", "id": "win", "active": false, "components": [{"type": "RectTransform"},
+          {"type": "WinScreen", "continueButton": {"ref": "win-continue", "component": "Button"}}],
+         "children": [{"name": "Continue", "id": "win-continue", "components": [{"type": "RectTransform"},
+                                                                            {"type": "Image"}, {"type": "Button"}]}]},
+        {"name": "Lose screen", "id": "lose", "active": false, "components": [{"type": "RectTransform"},
+          {"type": "LoseScreen", "continueButton": {"ref": "lose-continue", "component": "Button"}}],
+         "children": [{"name": "Continue", "id": "lose-continue", "components": [{"type": "RectTransform"},
+                                                                             {"type": "Image"}, {"type": "Button"}]}]}]},
       {"name": "UI", "components": [{"type": "UIManager", "mainScreen": {"ref": "main", "component": "MainScreen"},
         "inGameScreen": {"ref": "ingame", "component": "InGameScreen"},
         "winScreen": {"ref": "win", "component": "WinScreen"}, "loseScreen": {"ref": "lose", "component": "LoseScreen"}}]},

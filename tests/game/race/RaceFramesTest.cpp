@@ -13,6 +13,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/data/Inventory.h"
 #include "game/data/LongVariable.h"
 #include "game/data/Persistence.h"
@@ -33,7 +34,6 @@
 #include "game/ui/InputHandler.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
-#include "game/ui/PointerEventData.h"
 #include "game/ui/UIJoystick.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WinScreen.h"
@@ -190,7 +190,7 @@ TEST(RaceFramesTest, FramesOfARunningRaceAllocateNothing) {
   scene.manager->StartGame();
   for (BotCharacter* bot : scene.bots) bot->OnGameStart();
   // The player's finger stays down in one place: every frame forwards a drag that keeps the heading.
-  PointerEventData touch;
+  engine::PointerEventData touch;
   touch.position = touch.pressPosition = {300, 400};
   scene.manager->OnPointerDown(touch);
   std::vector<std::size_t> allocating;  // frames that allocated

@@ -12,10 +12,10 @@
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/PointerEventData.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/racers/HumanCharacter.h"
 #include "game/racers/RegisterRacerTypes.h"
-#include "game/ui/PointerEventData.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/racers/RacerScene.h"
 
@@ -42,8 +42,8 @@ class HumanCharacterTest : public testing::Test {
     for (int i = 0; i < n; ++i) engine.RunFrame(racertest::kStep);
   }
   float Heading() const { return engine::RotationToHeading(player.GetComponent<engine::Rigidbody>()->Rotation()); }
-  static PointerEventData Drag(float dx, float dy) {
-    PointerEventData event;
+  static engine::PointerEventData Drag(float dx, float dy) {
+    engine::PointerEventData event;
     event.pressPosition = {300, 400};
     event.position = {300 + dx, 400 + dy};
     return event;
@@ -110,9 +110,12 @@ struct JoystickCase {
 
 TEST_F(HumanCharacterTest, TheJoysticksSidewaysDeflectionTurnsAtARateCappedByRotationSpeed) {
   const JoystickCase cases[] = {
-      {180, 180, {0.5f, 0}, 90}, {360, 180, {0.5f, 0.8f}, 90},  // a higher sensibility does not turn faster; y does not
-                                                                // steer
-      {90, 180, {1, 0}, 90},     {180, 180, {-1, 0}, -180},    {180, 90, {1, 0}, 90},
+      {180, 180, {0.5f, 0}, 90},
+      {360, 180, {0.5f, 0.8f}, 90},  // a higher sensibility does not turn faster; y does not
+                                     // steer
+      {90, 180, {1, 0}, 90},
+      {180, 180, {-1, 0}, -180},
+      {180, 90, {1, 0}, 90},
   };
   for (const JoystickCase& stick : cases) {
     SCOPED_TRACE(testing::Message() << stick.sensibility << " " << stick.rotationSpeed << " " << stick.deflection.x);
@@ -163,7 +166,7 @@ TEST(HumanCharacterStepTest, SteeringStepsAllocateNothing) {
   player.OnGameStart();
   engine.RunFrame(racertest::kStep);
   steps.Reset();
-  PointerEventData event;
+  engine::PointerEventData event;
   for (int i = 0; i < 100; ++i) {
     if (i % 20 == 0) player.OnPointerDown(event);
     event.position.x = static_cast<float>(i * 7 % 300);

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/tasks/RoutineScheduler.h"
+#include "engine/ui/CanvasGroup.h"
 #include "game/ui/InGameScreen.h"
 #include "tests/support/ReportCapture.h"
 
@@ -109,6 +110,32 @@ TEST_F(InGameScreenTest, ShowUnderAnInactiveParentShowsTheHintButCannotFade) {
   EXPECT_THROW(screen->Show(), engine::InvalidOperationError);
   EXPECT_TRUE(screen->GetSceneObject().ActiveSelf());
   EXPECT_EQ(screen->TutorialAlpha(), 1.0f);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The hint's group on the screen takes every opacity of the fade, which runs on game time: at time scale 0 it holds.
+TEST_F(InGameScreenTest, TheHintsGroupFollowsTheFadeAndStopsWithGameTime) {
+  engine::SceneObject& hint = engine.CreateObject("Hint", &screen->GetTransform());
+  engine::CanvasGroup& group = hint.AddComponent<engine::CanvasGroup>();
+  screen->tutorial = &group;
+  screen->tutorialFadeDelay = 0.5f;
+  screen->tutorialFadeDuration = 1;
+  screen->Show();
+  Alphas groupAlphas;
+  Alphas alphas;
+  for (const double scale : {1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0}) {
+    engine.SetTimeScale(scale);
+    engine.RunFrame(kFrame);
+    alphas.push_back(screen->TutorialAlpha());
+    groupAlphas.push_back(group.Alpha());
+  }
+  EXPECT_EQ(alphas, (Alphas{1, 1, 0.75f, 0.75f, 0.75f, 0.5f, 0.25f, 0, 0}));
+  EXPECT_EQ(groupAlphas, alphas);
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "engine/core/Event.h"
+#include "engine/core/Ref.h"
+#include "game/ui/PropertyValueBase.h"
+
+namespace engine {
+class Toggle;
+}  // namespace engine
+
+namespace game {
+
+// A parameter editor row for a bool value.
+//
+//   {"type": "BoolValue", "title": {"ref": "title", "component": "Text"},
+//    "inputField": {"ref": "toggle", "component": "Toggle"}}
+//
+// Shows the value on the toggle; each flip reports the new state.
+class BoolValue : public PropertyValueBase {
+ public:
+  static const engine::TypeInfo& StaticType();
+
+  engine::Ref<engine::Toggle> inputField;
+
+  void Init(const std::string& propertyName, ParameterChanged onValueChange, const ParameterValue& initialValue,
+            const engine::ConfiguratorAttribute& attribute) override;
+
+ private:
+  void Listen(const engine::Ref<engine::Toggle>& widget, engine::SubscriptionToken subscription);
+  void OnDestroy() override;
+
+  engine::Ref<engine::Toggle> listened;
+  engine::SubscriptionToken token = 0;
+};
+
+}  // namespace game
