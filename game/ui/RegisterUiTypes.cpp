@@ -11,6 +11,7 @@
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/PropertyValueBase.h"
+#include "game/ui/ResultScreen.h"
 #include "game/ui/ScreenController.h"
 #include "game/ui/SliderFloatValue.h"
 #include "game/ui/TutorialHand.h"
@@ -28,6 +29,7 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<ScreenController>();
   registry.Register<MainScreen>();
   registry.Register<InGameScreen>();
+  registry.Register<ResultScreen>();
   registry.Register<WinScreen>();
   registry.Register<LoseScreen>();
   registry.Register<UIManager>();
