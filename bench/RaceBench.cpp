@@ -81,8 +81,8 @@ void BM_ResetGame(benchmark::State& state) {
 }
 BENCHMARK(BM_ResetGame)->Unit(benchmark::kMicrosecond);
 
-// Heap allocations per frame of a running race on the first level, the autopilot steering, from the start
-// button's frame to the end of the race (the start and the end of the race not counted).
+// Heap allocations per frame of a running race on the first level, the autopilot steering: the frames after the
+// start button's frame, up to the one before the frame that ends the race (starting and ending a race may allocate).
 void BM_RaceFrameAllocations(benchmark::State& state) {
   Game setup;
   engine::Engine& engine = setup.game.Engine();
@@ -93,14 +93,17 @@ void BM_RaceFrameAllocations(benchmark::State& state) {
     game::UIManager::Instance()->mainScreen->OnStartButtonClicked();
     game::Autopilot autopilot(manager);
     autopilot.Begin();
-    const testsupport::AllocationScope scope;
+    autopilot.Step();
+    engine.RunFrame(engine.FixedDeltaTime());  // the start button's frame
     std::int64_t raceFrames = 0;
     while (manager.Running() && raceFrames < 20000) {
+      const testsupport::AllocationScope scope;
       autopilot.Step();
       engine.RunFrame(engine.FixedDeltaTime());
+      if (!manager.Running()) break;  // the frame that ended the race
+      allocations += scope.Count();
       ++raceFrames;
     }
-    allocations += scope.Count();
     frames += raceFrames;
     autopilot.End();
     manager.ResetGame();

@@ -80,12 +80,43 @@ bool PhysicsQueries::Accepts(const btCollisionObject* object, const Filter& filt
     case BulletWorld::kStaticTag:
       return Keeps(static_cast<const Collider*>(object->getUserPointer()), filter);
     case BulletWorld::kBodyTag:
-      return static_cast<const Rigidbody*>(object->getUserPointer())->solidCount_ > 0;
-    case BulletWorld::kSensorTag:
-      return filter.triggers;
+    case BulletWorld::kSensorTag: {
+      // Only a body with a collider the filter keeps is worth its narrowphase test.
+      const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
+      const bool solid = object->getUserIndex() == BulletWorld::kBodyTag;
+      if (!solid && !filter.triggers) return false;
+      const std::size_t first = solid ? 0 : static_cast<std::size_t>(body->solidCount_);
+      const std::size_t end = solid ? static_cast<std::size_t>(body->solidCount_) : body->colliders_.size();
+      for (std::size_t i = first; i < end; ++i) {
+        if (Keeps(body->colliders_[i], filter)) return true;
+      }
+      return false;
+    }
     default:
       return false;
   }
+}
+
+bool PhysicsQueries::MetAtStart(const btCollisionObject* object, std::size_t overlapping) const {
+  const auto found = [&](const Collider* collider) {
+    for (std::size_t i = 0; i < overlapping; ++i) {
+      if (found_[i].collider == collider) return true;
+    }
+    return false;
+  };
+  if (overlapping == 0) return false;
+  if (object->getUserIndex() == BulletWorld::kStaticTag) {
+    return found(static_cast<const Collider*>(object->getUserPointer()));
+  }
+  const auto* body = static_cast<const Rigidbody*>(object->getUserPointer());
+  const bool solid = object->getUserIndex() == BulletWorld::kBodyTag;
+  const std::size_t first = solid ? 0 : static_cast<std::size_t>(body->solidCount_);
+  const std::size_t end = solid ? static_cast<std::size_t>(body->solidCount_) : body->colliders_.size();
+  if (first == end) return false;
+  for (std::size_t i = first; i < end; ++i) {
+    if (!found(body->colliders_[i])) return false;
+  }
+  return true;
 }
 
 float PhysicsQueries::ReachInWorld(const glm::vec3& origin, const glm::vec3& unitDirection, float margin) {
@@ -313,7 +344,9 @@ int PhysicsQueries::Cast(const btConvexShape& shape, const glm::vec3& origin, co
     std::size_t overlapping;
     float distance;
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return world->Accepts(static_cast<const btCollisionObject*>(proxy->m_clientObject), *filter);
+      // An object met where the cast starts keeps its distance 0 whatever the sweep finds: no sweep against it.
+      const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+      return world->Accepts(object, *filter) && !world->MetAtStart(object, overlapping);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
       const btCollisionObject* object = result.m_hitCollisionObject;
@@ -349,6 +382,7 @@ int PhysicsQueries::Cast(const btConvexShape& shape, const glm::vec3& origin, co
     for (Collider* trigger : candidates_) {
       if (!Keeps(trigger, filter)) continue;
       btCollisionObject* object = &bullet_.TriggerObject(*trigger);
+      if (MetAtStart(object, overlapping)) continue;
       btCollisionWorld::objectQuerySingle(&shape, from, to, object, object->getCollisionShape(),
                                           object->getWorldTransform(), callback, 0);
     }

@@ -63,6 +63,8 @@ class PhysicsQueries {
   // Whether a query may meet the object at all; Keeps then decides for each collider a hit names.
   bool Accepts(const btCollisionObject* object, const Filter& filter) const;
   static bool Keeps(const Collider* collider, const Filter& filter);
+  // Whether every collider the object stands for is among the first `overlapping` entries of found_.
+  bool MetAtStart(const btCollisionObject* object, std::size_t overlapping) const;
   // Query steps: each appends to found_, one entry per collider.
   void CollectRay(const glm::vec3& from, const glm::vec3& to, const Filter& filter, bool closestOnly);
   void CollectOverlaps(btCollisionObject& query, const Filter& filter);

@@ -62,7 +62,7 @@ class ScreenSize {
   int width_, height_;
 };
 
-Image Draw(Engine& engine, const Camera& camera, int width, int height, Renderer& renderer) {
+Picture Draw(Engine& engine, const Camera& camera, int width, int height, Renderer& renderer) {
   OffscreenTarget target(width, height);
   if (!target.Complete()) {
     throw InvalidOperationError(fmt::format("RenderToImage(): no {} x {} framebuffer", width, height));
@@ -75,7 +75,7 @@ Image Draw(Engine& engine, const Camera& camera, int width, int height, Renderer
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     renderer.Render(engine, camera);
   }
-  Image image;
+  Picture image;
   image.width = width;
   image.height = height;
   image.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
@@ -93,7 +93,7 @@ Image Draw(Engine& engine, const Camera& camera, int width, int height, Renderer
 
 }  // namespace
 
-Image RenderToImage(Engine& engine, const Camera& camera, int width, int height, Renderer* renderer) {
+Picture RenderToImage(Engine& engine, const Camera& camera, int width, int height, Renderer* renderer) {
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     throw InvalidOperationError(
         fmt::format("RenderToImage(): {} x {}: each side must be 1..{} pixels", width, height, kMaxSide));
@@ -115,13 +115,13 @@ Image RenderToImage(Engine& engine, const Camera& camera, int width, int height,
   engine.GetSystem<Screen>().SetSize(screenWidth, screenHeight);
   Renderer made;
   made.Init();
-  Image image = Draw(engine, camera, width, height, made);
+  Picture image = Draw(engine, camera, width, height, made);
   made.Shutdown();
   platform.Shutdown();
   return image;
 }
 
-void SavePng(const Image& image, const std::filesystem::path& path) {
+void SavePng(const Picture& image, const std::filesystem::path& path) {
   if (image.width < 1 || image.height < 1 ||
       image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
     throw InvalidOperationError(fmt::format("SavePng(): {}: the image has no pixels", path.string()));

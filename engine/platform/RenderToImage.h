@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "engine/platform/Image.h"
+#include "engine/platform/Picture.h"
 
 namespace engine {
 
@@ -17,9 +17,9 @@ class Renderer;
 //
 // InvalidOperationError ("RenderToImage(): …") for a size outside 1..8192 or when no GL context can be made: a
 // machine without GL fails loudly.
-Image RenderToImage(Engine& engine, const Camera& camera, int width, int height, Renderer* renderer = nullptr);
+Picture RenderToImage(Engine& engine, const Camera& camera, int width, int height, Renderer* renderer = nullptr);
 
 // Writes `image` as a PNG file. InvalidOperationError naming the path when it cannot be written.
-void SavePng(const Image& image, const std::filesystem::path& path);
+void SavePng(const Picture& image, const std::filesystem::path& path);
 
 }  // namespace engine

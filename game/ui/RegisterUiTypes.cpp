@@ -3,6 +3,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "game/ui/BoolSlot.h"
 #include "game/ui/BoolValue.h"
+#include "game/ui/CameraController.h"
 #include "game/ui/FloatValue.h"
 #include "game/ui/InGameScreen.h"
 #include "game/ui/InputHandler.h"
@@ -10,6 +11,7 @@
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/PropertyValueBase.h"
+#include "game/ui/ResultScreen.h"
 #include "game/ui/ScreenController.h"
 #include "game/ui/SliderFloatValue.h"
 #include "game/ui/TutorialHand.h"
@@ -27,6 +29,7 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<ScreenController>();
   registry.Register<MainScreen>();
   registry.Register<InGameScreen>();
+  registry.Register<ResultScreen>();
   registry.Register<WinScreen>();
   registry.Register<LoseScreen>();
   registry.Register<UIManager>();
@@ -34,6 +37,7 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<UIJoystick>();
   registry.Register<TutorialHand>();
   registry.Register<WorldPositionUIFollower>();
+  registry.Register<CameraController>();
   registry.Register<VectorSlot>();
   registry.Register<BoolSlot>();
   registry.Register<UIConfigurator>();

@@ -230,5 +230,34 @@ TEST_F(PhysicsQueryTest, OverlapsReportEveryColliderOfABody) {
   EXPECT_EQ(hits[1].distance, 0.0f);
 }
 
+TEST_F(PhysicsQueryTest, ABodysCollidersOnTwoLayersAreKeptOrLeftOutEachOnItsOwn) {
+  // One body at (5, 3, 0) with a sphere on layer 0 at x = 4 and one on layer 7 at x = 6, each on a child object.
+  SceneObject& body = engine.CreateObject("body");
+  body.GetTransform().SetPosition({5, 3, 0});
+  const auto child = [&](const char* name, float x, int layer) -> SphereCollider& {
+    SceneObject& object = engine.CreateObject(name, &body.GetTransform());
+    object.SetLayer(layer);
+    object.GetTransform().SetPosition({x, 3, 0});
+    return object.AddComponent<SphereCollider>();
+  };
+  SphereCollider& left = child("left", 4, 0);
+  SphereCollider& right = child("right", 6, 7);
+  body.AddComponent<Rigidbody>().SetUseGravity(false);
+  engine.RunFrame(0.02);
+
+  ASSERT_EQ(world.RaycastNonAlloc({6, 10, 0}, {0, -1, 0}, hits, 100, 1 << 7), 1);
+  EXPECT_EQ(hits[0].collider.Get(), &right);
+  RaycastHit hit;
+  EXPECT_FALSE(world.Raycast({4, 10, 0}, {0, -1, 0}, hit, PhysicsWorld::Unlimited, 1 << 7));
+  ASSERT_TRUE(world.Raycast({4, 10, 0}, {0, -1, 0}, hit, PhysicsWorld::Unlimited, 1 << 0));
+  EXPECT_EQ(hit.collider.Get(), &left);
+  // A cast starting inside one of them still sweeps into the other.
+  ASSERT_EQ(world.SphereCastNonAlloc({4, 3, 0}, 0.2f, {1, 0, 0}, hits, 10), 2);
+  EXPECT_EQ(hits[0].collider.Get(), &left);
+  EXPECT_EQ(hits[0].distance, 0.0f);
+  EXPECT_EQ(hits[1].collider.Get(), &right);
+  EXPECT_NEAR(hits[1].distance, 1.3f, 1e-3f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kWidth = 90, kHeight = 160;  // portrait, as on a phone
 
-glm::vec3 PixelAt(const Image& image, glm::vec2 screen) {
+glm::vec3 PixelAt(const Picture& image, glm::vec2 screen) {
   // Screen points count from the bottom; image rows from the top.
   const int x = std::clamp(static_cast<int>(screen.x), 0, image.width - 1);
   const int y = std::clamp(image.height - 1 - static_cast<int>(screen.y), 0, image.height - 1);
@@ -79,7 +79,7 @@ class RendererTest : public ::testing::Test {
     return mesh;
   }
 
-  Image Draw(const Camera& camera) {
+  Picture Draw(const Camera& camera) {
     engine.RunFrame(1.0 / 60.0);  // colliders into the physics world, particles stepped
     return RenderToImage(engine, camera, kWidth, kHeight, &renderer);
   }
@@ -98,7 +98,7 @@ TEST_F(RendererTest, ShowsTheSkyGradientAboveAndARedBoxAtTheCentre) {
   const glm::vec3 ahead = camera.GetTransform().Position() + camera.GetTransform().Forward() * 8.0f;
   AddBox("red", ahead, {1, 1, 1}, red);
   AddBox("left", {-4, 0.5f, 5}, {1, 1, 1}, white);
-  const Image image = Draw(camera);
+  const Picture image = Draw(camera);
 
   int sky = 0, ground = 0, other = 0;
   const glm::vec3 horizon = renderer.Settings().skyHorizon, zenith = renderer.Settings().skyZenith;
@@ -137,7 +137,7 @@ TEST_F(RendererTest, FogPullsAFarObjectTowardsTheHorizonColour) {
   Camera& camera = AddCamera({0, 0, 0}, {0, 0, 0}, 100.0f);
   AddBox("near", {-2, 0, 10}, {1.5f, 1.5f, 1.5f}, white);
   AddBox("far", {15, 0, 90}, {12, 12, 1}, white);
-  const Image image = Draw(camera);
+  const Picture image = Draw(camera);
   const glm::vec3 fog = renderer.Settings().skyHorizon;
   const glm::vec3 nearPixel = PixelAt(image, glm::vec2(camera.WorldToScreenPoint({-2, 0, 9.25f})));
   const glm::vec3 farPixel = PixelAt(image, glm::vec2(camera.WorldToScreenPoint({15, 0, 89.5f})));
@@ -158,9 +158,9 @@ TEST_F(RendererTest, BlobShadowDarkensTheGroundUnderARaisedObject) {
   const glm::vec2 below(camera.WorldToScreenPoint({0, 0, 5}));
   const glm::vec2 aside(camera.WorldToScreenPoint({4, 0, 5}));
 
-  const Image shaded = Draw(camera);
+  const Picture shaded = Draw(camera);
   shadow.SetEnabled(false);
-  const Image plain = Draw(camera);
+  const Picture plain = Draw(camera);
 
   const auto luminance = [](const glm::vec3& c) { return c.r + c.g + c.b; };
   EXPECT_LT(luminance(PixelAt(shaded, below)) + 0.3f, luminance(PixelAt(plain, below)));
@@ -206,7 +206,7 @@ TEST_F(RendererTest, AMovingBodyIsDrawnBetweenItsLastTwoPhysicsPoses) {
   body.SetVelocity({100, 0, 0});  // 2 units a step
   engine.RunFrame(0.03);          // one 0.02 s step and half the next
   ASSERT_NEAR(engine.PhysicsStepFraction(), 0.5, 1e-6);
-  const Image image = RenderToImage(engine, camera, kWidth, kHeight, &renderer);
+  const Picture image = RenderToImage(engine, camera, kWidth, kHeight, &renderer);
 
   double sum = 0;
   int count = 0;
@@ -231,7 +231,7 @@ TEST_F(RendererTest, TexturesTintTheMaterialAndAMissingOneIsReportedOnceAndLeftO
   const std::filesystem::path assets =
       std::filesystem::temp_directory_path() / ("jetstack-textures-" + std::to_string(getpid()));
   std::filesystem::create_directories(assets / "textures");
-  Image green;
+  Picture green;
   green.width = green.height = 2;
   green.pixels.assign(16, 0);
   for (int i = 0; i < 4; ++i) green.pixels[static_cast<std::size_t>(i) * 4 + 1] = green.pixels[i * 4 + 3] = 255;
@@ -249,7 +249,7 @@ TEST_F(RendererTest, TexturesTintTheMaterialAndAMissingOneIsReportedOnceAndLeftO
   AddBox("missing", {-1.2f, 0, 0}, {0.5f, 0.5f, 0.5f}, missing);
   AddBox("outside", {1.2f, 0, 0}, {0.5f, 0.5f, 0.5f}, outside);
   testsupport::ReportCapture reports;
-  const Image first = Draw(camera);
+  const Picture first = Draw(camera);
   Draw(camera);
   std::filesystem::remove_all(assets);
 
@@ -276,7 +276,7 @@ TEST(RenderToImageTest, MakesItsOwnContextWhenGivenNoRendererAndWritesAPng) {
   SceneObject& object = engine.CreateObject("camera");
   Camera& camera = object.AddComponent<Camera>();
   engine.RunFrame(1.0 / 60.0);
-  Image image;
+  Picture image;
   try {
     image = RenderToImage(engine, camera, 32, 48);
   } catch (const std::exception& error) {

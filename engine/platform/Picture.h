@@ -7,7 +7,7 @@
 namespace engine {
 
 // RGBA pixels, 8 bits a channel, rows from the top down (as image files keep them).
-struct Image {
+struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint8_t> pixels;  // width * height * 4
 
