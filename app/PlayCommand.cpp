@@ -20,6 +20,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRenderer.h"
 #include "game/race/Autopilot.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
@@ -67,8 +68,12 @@ struct Session {
     platform.Init(game.Engine(), window);
     renderer.SetAssetsRoot(settings.assets);
     renderer.Init();
+    ui.SetAssetsRoot(settings.assets);
+    ui.Init();
+    renderer.SetOverlay(ui.Overlay(game.Engine()));
   }
   ~Session() {
+    ui.Shutdown();
     renderer.Shutdown();
     platform.Shutdown();
     platform.SetListener(nullptr);
@@ -80,6 +85,7 @@ struct Session {
   EventForwarder forwarder;
   engine::SdlPlatform platform;
   engine::Renderer renderer;
+  engine::UiRenderer ui;  // the screens, drawn over the world as the renderer's overlay
 };
 
 // True when there is no display to open a window on and no video driver is chosen instead.
@@ -174,7 +180,7 @@ int PlayCommand::Screenshot(const Settings& settings) {
   engine.RunFrame(dt);
   const std::vector<engine::Camera*>& cameras = engine.GetSystem<engine::Screen>().Cameras();
   if (cameras.empty()) throw engine::InvalidOperationError("PlayCommand::Screenshot(): the scene has no camera");
-  const engine::Image image =
+  const engine::Picture image =
       engine::RenderToImage(engine, *cameras.front(), settings.width, settings.height, &session->renderer);
   engine::SavePng(image, settings.out);
   session->preferences.Save();

@@ -17,6 +17,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/data/RegisterPlayerDataTypes.h"
+#include "game/helpers/RegisterHelperTypes.h"
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/RegisterRaceTypes.h"
@@ -41,6 +42,7 @@ void RegisterTypes() {
   engine::RegisterNavTypes(registry);
   engine::RegisterRenderTypes(registry);
   engine::RegisterUiTypes(registry);
+  SceneHelpers::RegisterHelperTypes(registry);
   game::RegisterLevelTypes(registry);
   game::RegisterPlayerDataTypes(registry);
   game::RegisterRaceTypes(registry);
