@@ -7,7 +7,7 @@
 // saved to and loaded from the preference file as a game run does. Prints one line per race and a summary, or with
 // `json` one JSON object per race and nothing else on standard output:
 //
-//   {"race":1,"level":0,"result":"won","seconds":17.56,"fuelPicked":7,"botsFinished":0,"stateHash":"45edd290a0b49608"}
+//   {"race":1,"level":0,"result":"won","seconds":18.14,"fuelPicked":7,"botsFinished":1,"stateHash":"bc4a17b4013e3847"}
 //
 // With more than one race and standard error on a terminal, a progress line there (races done, wins, races per
 // second) is rewritten in place and cleared at the end.
