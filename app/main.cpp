@@ -7,22 +7,12 @@
 #include "app/CommandLine.h"
 #include "app/PlayCommand.h"
 #include "app/RaceCommand.h"
-#include "engine/anim/RegisterAnimTypes.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/TypeRegistry.h"
-#include "engine/nav/RegisterNavTypes.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/platform/PlatformFolders.h"
-#include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
-#include "game/data/RegisterPlayerDataTypes.h"
-#include "game/helpers/RegisterHelperTypes.h"
 #include "game/level/LevelBuildCheck.h"
-#include "game/level/RegisterLevelTypes.h"
-#include "game/race/RegisterRaceTypes.h"
-#include "game/racers/RegisterRacerTypes.h"
-#include "game/ui/RegisterUiTypes.h"
+#include "game/race/RegisterGameTypes.h"
 
 namespace {
 
@@ -34,21 +24,7 @@ using Options = CommandLine::Options;
 constexpr const char* kApplication = "jetstack";
 
 // Every type designer data can name, registered once before anything loads.
-void RegisterTypes() {
-  engine::TypeRegistry& registry = engine::TypeRegistry::Global();
-  engine::RegisterDataTypes(registry);
-  engine::RegisterPhysicsTypes(registry);
-  engine::RegisterAnimTypes(registry);
-  engine::RegisterNavTypes(registry);
-  engine::RegisterRenderTypes(registry);
-  engine::RegisterUiTypes(registry);
-  SceneHelpers::RegisterHelperTypes(registry);
-  game::RegisterLevelTypes(registry);
-  game::RegisterPlayerDataTypes(registry);
-  game::RegisterRaceTypes(registry);
-  game::RegisterRacerTypes(registry);
-  game::RegisterUiTypes(registry);
-}
+void RegisterTypes() { game::RegisterGameTypes(engine::TypeRegistry::Global()); }
 
 // --assets, else the folder installed beside the executable, else the source tree's.
 fs::path AssetsFolder(const Options& options) {

@@ -11,6 +11,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
 #include "game/race/RaceRunner.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
@@ -22,7 +23,7 @@ namespace {
 engine::TypeRegistry& Registry() {
   static engine::TypeRegistry registry = [] {
     engine::TypeRegistry made;
-    racetest::RegisterGameTypes(made);
+    game::RegisterGameTypes(made);
     return made;
   }();
   return registry;

@@ -24,6 +24,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
 #include "game/race/RaceRunner.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/racers/HumanCharacter.h"
 #include "game/ui/FloatValue.h"
 #include "game/ui/HapticManager.h"
@@ -60,7 +61,7 @@ class GameUiTest : public testing::Test {
  protected:
   GameUiTest() {
     Inventory::ClearAll();
-    racetest::RegisterGameTypes(registry);
+    game::RegisterGameTypes(registry);
   }
   ~GameUiTest() override { Inventory::ClearAll(); }
 

@@ -9,6 +9,7 @@
 #include "game/race/HeadlessGame.h"
 #include "game/race/MainManager.h"
 #include "game/race/RaceRunner.h"
+#include "game/race/RegisterGameTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
 #include "tests/support/ReportCapture.h"
@@ -22,7 +23,7 @@ class RaceRunTest : public testing::Test {
  protected:
   RaceRunTest() {
     Inventory::ClearAll();
-    racetest::RegisterGameTypes(registry);
+    game::RegisterGameTypes(registry);
   }
   ~RaceRunTest() override { Inventory::ClearAll(); }
 

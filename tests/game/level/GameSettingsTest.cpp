@@ -18,6 +18,7 @@
 #include "game/level/ItemSettings.h"
 #include "game/level/LevelSettings.h"
 #include "game/level/RegisterLevelTypes.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
@@ -42,16 +43,7 @@ engine::TypeRegistry& Registry() {
 engine::TypeRegistry& ShippedRegistry() {
   static engine::TypeRegistry registry = [] {
     engine::TypeRegistry made;
-    engine::RegisterDataTypes(made);
-    engine::RegisterPhysicsTypes(made);
-    engine::RegisterNavTypes(made);
-    engine::RegisterAnimTypes(made);
-    engine::RegisterRenderTypes(made);
-    RegisterLevelTypes(made);
-    RegisterPlayerDataTypes(made);
-    RegisterRaceTypes(made);
-    RegisterRacerTypes(made);
-    RegisterUiTypes(made);
+    RegisterGameTypes(made);
     return made;
   }();
   return registry;

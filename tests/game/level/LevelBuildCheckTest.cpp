@@ -15,6 +15,7 @@
 #include "game/level/LevelBuildCheck.h"
 #include "game/level/RegisterLevelTypes.h"
 #include "game/race/GameplayManager.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
@@ -26,17 +27,7 @@ namespace {
 engine::TypeRegistry& Registry() {
   static engine::TypeRegistry registry;
   if (!registry.Find("Course")) {
-    engine::RegisterDataTypes(registry);
-    engine::RegisterPhysicsTypes(registry);
-    engine::RegisterNavTypes(registry);
-    engine::RegisterAnimTypes(registry);
-    engine::RegisterRenderTypes(registry);
-    engine::RegisterUiTypes(registry);
-    RegisterLevelTypes(registry);
-    RegisterPlayerDataTypes(registry);
-    RegisterRaceTypes(registry);
-    RegisterRacerTypes(registry);
-    game::RegisterUiTypes(registry);
+    RegisterGameTypes(registry);
   }
   return registry;
 }

@@ -33,6 +33,7 @@
 #include "game/level/Waypoint.h"
 #include "game/race/GameplayManager.h"
 #include "game/race/MainManager.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/race/RegisterRaceTypes.h"
 #include "game/racers/BotCharacter.h"
 #include "game/racers/Fuel.h"
@@ -60,17 +61,7 @@ class ShippedGameTest : public testing::Test {
   ShippedGameTest() {
     Inventory::ClearAll();
     Persistence::SetPreferenceStore(&store);
-    engine::RegisterDataTypes(registry);
-    engine::RegisterPhysicsTypes(registry);
-    engine::RegisterNavTypes(registry);
-    engine::RegisterAnimTypes(registry);
-    engine::RegisterRenderTypes(registry);
-    engine::RegisterUiTypes(registry);
-    RegisterLevelTypes(registry);
-    RegisterPlayerDataTypes(registry);
-    RegisterRaceTypes(registry);
-    RegisterRacerTypes(registry);
-    game::RegisterUiTypes(registry);
+    RegisterGameTypes(registry);
     SceneHelpers::SingletonHelper::RegisterHook();
     engine::LoadScene(engine, database.Load<engine::Template>(kScene));
     engine.RunFrame(kStep);

@@ -26,21 +26,6 @@
 
 namespace racetest {
 
-// Every type the game's designer data names, as the executable registers them.
-inline void RegisterGameTypes(engine::TypeRegistry& registry) {
-  engine::RegisterDataTypes(registry);
-  engine::RegisterPhysicsTypes(registry);
-  engine::RegisterNavTypes(registry);
-  engine::RegisterAnimTypes(registry);
-  engine::RegisterRenderTypes(registry);
-  engine::RegisterUiTypes(registry);
-  game::RegisterLevelTypes(registry);
-  game::RegisterPlayerDataTypes(registry);
-  game::RegisterRaceTypes(registry);
-  game::RegisterRacerTypes(registry);
-  game::RegisterUiTypes(registry);
-}
-
 inline void WriteFile(const std::filesystem::path& root, const std::string& relative, const std::string& text) {
   const std::filesystem::path file = root / relative;
   std::filesystem::create_directories(file.parent_path());

@@ -12,6 +12,7 @@
 #include "game/race/MainManager.h"
 #include "game/race/RaceRunner.h"
 #include "game/race/RaceStateHash.h"
+#include "game/race/RegisterGameTypes.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
@@ -33,7 +34,7 @@ class RaceRunnerTest : public testing::Test {
  protected:
   RaceRunnerTest() {
     Inventory::ClearAll();
-    racetest::RegisterGameTypes(registry);
+    game::RegisterGameTypes(registry);
     racetest::WriteRaceAssets(folder.Path());
   }
   ~RaceRunnerTest() override { Inventory::ClearAll(); }
