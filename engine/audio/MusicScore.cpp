@@ -182,8 +182,8 @@ SoundBuffer MusicScore::Render(std::string name) const {
   StaticType().CheckValues(*this, problems);
   if (!problems.Empty()) {
     const FieldProblems::Problem& first = problems.List().front();
-    throw InvalidOperationError(
-        fmt::format("MusicScore::Render(): {}: {}: {}", AssetPath(), first.field, first.detail));
+    throw InvalidOperationError(fmt::format("MusicScore::Render(): {}: {}: {}",
+                                            AssetPath().empty() ? name : AssetPath(), first.field, first.detail));
   }
   const double seconds = 60.0 / tempo;  // per beat
   const std::size_t loop = Synthesizer::Samples(LoopSeconds());

@@ -67,7 +67,8 @@ class MusicScore : public DataAsset {
   double LoopSeconds() const;
   // Hz of a note name; 0 when `name` is not one.
   static float PitchFrequency(std::string_view name);
-  // The loop, named `name`, peaking at 0.8 of full scale. InvalidOperationError naming the asset and the first
+  // The loop, named `name`, peaking at 0.8 of full scale. InvalidOperationError naming the asset (or `name` for a
+  // score made in code) and the first
   // problem for values that loading would refuse.
   SoundBuffer Render(std::string name) const;
 };
