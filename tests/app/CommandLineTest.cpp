@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--assets: @file: not a folder",
                   "jetstack validate"},
         UsageCase{"screenshot_without_out", {"screenshot"}, "--out is required", "jetstack screenshot"},
+        UsageCase{"sounds_without_out", {"sounds"}, "--out is required", "jetstack sounds"},
         UsageCase{"screenshot_unknown_screen",
                   {"screenshot", "--out", "a.png", "--screen", "menu"},
                   "--screen: menu not in {main,ingame,win,lose}",

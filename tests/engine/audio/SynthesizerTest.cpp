@@ -20,22 +20,24 @@ int LargestStep(const SoundBuffer& sound) {
   return largest;
 }
 
-// 0.1 s of a 445 Hz sine is 44.5 cycles: looped as it is, its end jumps from the top of a wave to the start of one.
+// 0.1 s of a 442.5 Hz sine is 44.25 cycles: looped as it is, its end jumps from the top of a wave to its middle.
 TEST(SynthesizerTest, ALoopIsCrossfadedAcrossItsEndAndStartsAtAZeroCrossing) {
+  constexpr float kHertz = 442.5f;
   const std::size_t loop = Synthesizer::Samples(0.1);
   std::vector<float> mix(loop + loop / 4);
   for (std::size_t i = 0; i < mix.size(); ++i) {
-    mix[i] = std::sin(2.0f * std::numbers::pi_v<float> * 445.0f * static_cast<float>(i) / Synthesizer::kSampleRate);
+    mix[i] = std::sin(2.0f * std::numbers::pi_v<float> * kHertz * static_cast<float>(i) / Synthesizer::kSampleRate);
   }
   const SoundBuffer sound = Synthesizer::FinishLoop("tone", mix, loop, 0.5f);
   ASSERT_EQ(sound.samples.size(), loop);
   EXPECT_TRUE(sound.loop);
   EXPECT_EQ(sound.Peak(), std::lround(0.5f * SoundBuffer::kFullScale));
+  // Played round and round, no step is much steeper than the sine's own steepest, 2 pi f / rate of its peak.
+  const double natural = 0.5 * SoundBuffer::kFullScale * 2.0 * std::numbers::pi * kHertz / Synthesizer::kSampleRate;
   const int wrap = std::abs(sound.samples.front() - sound.samples.back());
-  EXPECT_LE(wrap, LargestStep(sound)) << "the end runs into the start like any two neighbouring samples";
-  const int step = LargestStep(sound);
-  EXPECT_LE(std::abs(sound.samples.front()), step);
-  EXPECT_LE(std::abs(sound.samples.back()), step);
+  EXPECT_LE(std::max(wrap, LargestStep(sound)), 1.5 * natural);
+  EXPECT_LE(std::abs(sound.samples.front()), natural) << "the loop starts at a crossing";
+  EXPECT_LE(std::abs(sound.samples.back()), natural);
 
   EXPECT_THROW(Synthesizer::FinishLoop("short", std::vector<float>(loop - 1), loop), InvalidOperationError);
   EXPECT_THROW(Synthesizer::FinishLoop("long", std::vector<float>(3 * loop), loop), InvalidOperationError);
