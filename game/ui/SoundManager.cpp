@@ -12,6 +12,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/Reflection.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Toggle.h"
 #include "game/data/Persistence.h"
 #include "game/race/GameplayManager.h"
@@ -81,7 +82,13 @@ void SoundManager::Play(GameSounds::Id id) {
 void SoundManager::OnGameStart() { Play(GameSounds::Id::Start); }
 void SoundManager::OnGameEnd(bool victory) { Play(victory ? GameSounds::Id::Win : GameSounds::Id::Lose); }
 void SoundManager::OnPlayerPickUp() { Play(GameSounds::Id::Pickup); }
-void SoundManager::OnClick() { Play(GameSounds::Id::Click); }
+void SoundManager::OnClick(engine::SceneObject& element) {
+  const engine::Button* button = element.GetComponent<engine::Button>();
+  const engine::Toggle* toggle = element.GetComponent<engine::Toggle>();
+  if ((button != nullptr && button->IsInteractable()) || (toggle != nullptr && toggle->IsInteractable())) {
+    Play(GameSounds::Id::Click);
+  }
+}
 
 void SoundManager::OnCreate() {
   if (Registered() != nullptr) return;
@@ -91,23 +98,12 @@ void SoundManager::OnCreate() {
     audio.SetEnabled(store->GetInt(PreferenceKey, 1) != 0);
   }
   audio.SetSounds(GameSounds::Render(music.Get()));
+  clickToken = GetEngine().GetSystem<engine::EventSystem>().onClick.Subscribe(
+      [](engine::SceneObject& element) { OnClick(element); });
 }
 
 void SoundManager::OnFirstFrame() {
   if (Registered() != this) return;
-  std::vector<engine::Button*> buttons;
-  std::vector<engine::Toggle*> toggles;
-  for (const engine::Transform* root : GetEngine().Roots()) {
-    root->GetSceneObject().GetComponentsInChildren<engine::Button>(buttons, true);
-    root->GetSceneObject().GetComponentsInChildren<engine::Toggle>(toggles, true);
-  }
-  for (engine::Button* button : buttons) {
-    buttonClicks.emplace_back(engine::Ref<engine::Button>(button), button->onClick.Subscribe([this] { OnClick(); }));
-  }
-  for (engine::Toggle* toggle : toggles) {
-    toggleClicks.emplace_back(engine::Ref<engine::Toggle>(toggle),
-                              toggle->onValueChanged.Subscribe([this](bool) { OnClick(); }));
-  }
   musicVolume = WantedMusicVolume(*this);
   engine::AudioService& audio = engine::AudioService::Current();
   audio.SetMusicVolume(musicVolume);
@@ -140,14 +136,9 @@ void SoundManager::OnDestroy() {
   audio.StopLoop(jetpackLoop);
   jetpackLoop = 0;
   audio.StopMusic(0.0f);
-  for (const auto& [button, token] : buttonClicks) {
-    if (engine::Button* target = button.Get()) target->onClick.Unsubscribe(token);
-  }
-  for (const auto& [toggle, token] : toggleClicks) {
-    if (engine::Toggle* target = toggle.Get()) target->onValueChanged.Unsubscribe(token);
-  }
-  buttonClicks.clear();
-  toggleClicks.clear();
+  if (engine::EventSystem* events = GetEngine().FindSystem<engine::EventSystem>())
+    events->onClick.Unsubscribe(clickToken);
+  clickToken = 0;
   Registered().Reset();
 }
 

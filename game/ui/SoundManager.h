@@ -1,8 +1,6 @@
 #pragma once
 
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -11,19 +9,18 @@
 #include "game/ui/GameSounds.h"
 
 namespace engine {
-class Button;
 class MusicScore;
-class Toggle;
+class SceneObject;
 class TypeInfo;
 }  // namespace engine
 
 namespace game {
 
 // The game's sound cues, placed once in the game scene. At creation it renders every sound (GameSounds) into the
-// installed audio service's table and reads the sound switch from the preference store; from the first frame it
-// plays the music, a click on every button and switch of the scene, and the jetpack loop while the player's racer
-// flies in a race (computer racers make no jetpack sound). The race flow calls the other cues: start, pickup, win,
-// lose.
+// installed audio service's table and reads the sound switch from the preference store, and from then on clicks on
+// every interactable button and switch (the EventSystem's onClick, so buttons made later click too); from the first
+// frame it plays the music, and the jetpack loop while the player's racer flies in a race (computer racers make no
+// jetpack sound). The race flow calls the other cues: start, pickup, win, lose.
 //
 //   {"type": "SoundManager", "music": {"asset": "sounds/music.json"}, "menuMusicVolume": 0.8,
 //    "raceMusicVolume": 0.4, "musicFadeSeconds": 1, "musicDuckSeconds": 0.5}
@@ -54,23 +51,23 @@ class SoundManager : public engine::Component {
   static void OnPlayerPickUp();
 
  private:
-  // Registers Instance() unless a live manager is registered (this one then stays quiet), reads the switch and
-  // renders the sounds into the audio service.
+  // Registers Instance() unless a live manager is registered (this one then stays quiet), reads the switch,
+  // renders the sounds into the audio service and listens for clicks.
   void OnCreate() override;
-  // Subscribes the click to every button and switch in the scene, active or not, and starts the music.
+  // Starts the music.
   void OnFirstFrame() override;
   // The jetpack loop follows the player's flight; the music glides towards the volume of the moment.
   void OnFrame() override;
-  // Stops the loop and the music, lets go of the buttons and clears Instance().
+  // Stops the loop and the music, stops listening for clicks and clears Instance().
   void OnDestroy() override;
 
   static void Play(GameSounds::Id id);
-  void OnClick();
+  // A click on an interactable button or switch clicks.
+  static void OnClick(engine::SceneObject& element);
 
   engine::AudioService::LoopHandle jetpackLoop = 0;
-  float musicVolume = 0.0f;  // as last applied
-  std::vector<std::pair<engine::Ref<engine::Button>, engine::SubscriptionToken>> buttonClicks;
-  std::vector<std::pair<engine::Ref<engine::Toggle>, engine::SubscriptionToken>> toggleClicks;
+  float musicVolume = 0.0f;                  // as last applied
+  engine::SubscriptionToken clickToken = 0;  // on the engine's EventSystem; 0: not listening
 };
 
 }  // namespace game

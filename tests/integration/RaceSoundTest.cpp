@@ -13,6 +13,7 @@
 #include "engine/platform/RecordingAudioService.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include "game/data/Inventory.h"
 #include "game/data/Persistence.h"
@@ -23,8 +24,10 @@
 #include "game/race/RegisterGameTypes.h"
 #include "game/racers/BotCharacter.h"
 #include "game/racers/HumanCharacter.h"
+#include "game/ui/BoolValue.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/SoundManager.h"
+#include "game/ui/UIConfigurator.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
@@ -92,10 +95,8 @@ TEST_P(RaceCuesTest, HearsTheRaceInOrder) {
   const std::vector<std::string> heard = Heard();
   ASSERT_GE(heard.size(), 5u);
   EXPECT_EQ(heard[0], "music+ music");
-  // The tap's click and the race's start, heard together.
-  EXPECT_TRUE((heard[1] == "effect click" && heard[2] == "effect start") ||
-              (heard[1] == "effect start" && heard[2] == "effect click"))
-      << heard[1] << ", " << heard[2];
+  EXPECT_EQ(heard[1], "effect click") << "the start button";
+  EXPECT_EQ(heard[2], "effect start");
   const auto ending = std::find(heard.begin(), heard.end(), GetParam().ending);
   ASSERT_NE(ending, heard.end()) << GetParam().ending;
   EXPECT_EQ(heard.back(), "effect click") << "the continue button";
@@ -199,6 +200,41 @@ TEST_F(RaceSoundTest, TheSoundSwitchSilencesEverythingAtOnceAndSurvivesARestart)
   EXPECT_TRUE(SoundManager::Enabled());
   EXPECT_EQ(audio.SoundingMusic(), static_cast<int>(GameSounds::Id::Music)) << "the music comes back";
   EXPECT_EQ(reopened.GetInt(SoundManager::PreferenceKey, -1), 1);
+}
+
+// Buttons and switches click wherever they are, made with the scene or later (the parameter panel's rows); a tap
+// on what is not one clicks nothing.
+TEST_F(RaceSoundTest, EveryButtonAndSwitchClicksAndNothingElseDoes) {
+  HeadlessGame game(assets, store, 0);
+  UIConfigurator& panel = *UIConfigurator::Instance();
+  game.Engine().RunFrame(game.Engine().FixedDeltaTime());
+  const auto clicks = [&] {
+    return std::count_if(audio.Cues().begin(), audio.Cues().end(),
+                         [&](const auto& cue) { return audio.Describe(cue) == "effect click"; });
+  };
+  Tap(game, *UIManager::Instance()->mainScreen->vibrationToggle);
+  Tap(game, *UIManager::Instance()->mainScreen->vibrationToggle);
+  EXPECT_EQ(clicks(), 2);
+  Tap(game, *panel.openButton);
+  EXPECT_EQ(clicks(), 3);
+  const engine::Toggle* rowToggle = nullptr;
+  for (engine::Transform* row : panel.propertiesContainer->GetTransform().Children()) {
+    if (const BoolValue* value = row->GetSceneObject().GetComponent<BoolValue>()) rowToggle = value->inputField.Get();
+  }
+  ASSERT_NE(rowToggle, nullptr) << "a switch row of the panel";
+  Tap(game, *rowToggle);
+  Tap(game, *rowToggle);
+  EXPECT_EQ(clicks(), 5);
+  Tap(game, *panel.closeButton);
+  EXPECT_EQ(clicks(), 6);
+  // The level text on the main screen takes presses for no one.
+  const std::array<glm::vec3, 4> corners =
+      UIManager::Instance()->mainScreen->levelText->GetComponent<engine::RectTransform>()->WorldCorners();
+  const glm::vec2 text = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
+  game.Engine().GetSystem<engine::EventSystem>().PointerDown(0, text);
+  game.Engine().GetSystem<engine::EventSystem>().PointerUp(0, text);
+  EXPECT_EQ(clicks(), 6);
+  EXPECT_TRUE(reports.lines.empty()) << reports.lines[0];
 }
 
 }  // namespace
