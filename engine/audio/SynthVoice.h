@@ -15,10 +15,11 @@ struct SynthVoice {
   float frequency = 440.0f;   // Hz at the start (not used by noise)
   float endFrequency = 0.0f;  // Hz at the end of the release, reached exponentially; 0: no sweep
   Envelope envelope;
-  float gain = 1.0f;        // linear, before the sound's normalisation
-  float lowPass = 0.0f;     // Hz, cut-off of a one-pole low-pass at the start; 0: none
-  float lowPassEnd = 0.0f;  // Hz, its cut-off at the end, swept exponentially; 0: as lowPass
-  float highPass = 0.0f;    // Hz, cut-off of a one-pole high-pass; 0: none
+  float gain = 1.0f;          // linear, before the sound's normalisation
+  float lowPass = 0.0f;       // Hz, cut-off of a one-pole low-pass at the start; 0: none
+  float lowPassEnd = 0.0f;    // Hz, its cut-off at the end, swept exponentially; 0: as lowPass
+  bool steepLowPass = false;  // two low-pass poles instead of one: 12 dB per octave above the cut-off, not 6
+  float highPass = 0.0f;      // Hz, cut-off of a one-pole high-pass; 0: none
 
   // s from the voice's start until it is silent again.
   float Length() const { return held + envelope.release; }

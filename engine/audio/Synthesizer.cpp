@@ -80,7 +80,7 @@ void Synthesizer::Render(const SynthVoice& voice, std::span<float> mix, bool wra
   const bool filterSweep = voice.lowPass > 0.0f && voice.lowPassEnd > 0.0f;
   float lowCoefficient = OnePole(voice.lowPass);
   const float highCoefficient = voice.highPass > 0.0f ? OnePole(voice.highPass) : 0.0f;
-  float phase = 0.0f, low = 0.0f, high = 0.0f;
+  float phase = 0.0f, low = 0.0f, lower = 0.0f, high = 0.0f;
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t at = first + i;
     if (at >= mix.size()) {
@@ -116,6 +116,10 @@ void Synthesizer::Render(const SynthVoice& voice, std::span<float> mix, bool wra
       lowCoefficient = OnePole(Sweep(voice.lowPass, voice.lowPassEnd, t / length));
     low += lowCoefficient * (value - low);
     value = low;
+    if (voice.steepLowPass) {
+      lower += lowCoefficient * (value - lower);
+      value = lower;
+    }
     if (voice.highPass > 0.0f) {
       high += highCoefficient * (value - high);
       value -= high;

@@ -43,18 +43,25 @@ engine::SoundBuffer OneShot(engine::Synthesizer& synthesizer, const char* name, 
   return engine::Synthesizer::FinishOneShot(name, Mix(synthesizer, voices, end + kOneShotPad), peak);
 }
 
-// A steady roar: low-passed noise over a deeper rumble and a soft 55 Hz saw, looped seamlessly.
+// A steady roar: low-passed noise with a little air on top, over a deeper rumble and a soft 55 Hz saw, looped
+// seamlessly.
 engine::SoundBuffer Jetpack(engine::Synthesizer& synthesizer) {
   const Envelope steady{0.0f, 0.0f, 1.0f, 0.0f};
   const float length = static_cast<float>(kJetpackLoop + kJetpackTail);
-  SynthVoice hiss = Voice(Wave::Noise, 0.0f, length, 0.0f, steady, 0.8f);
-  hiss.lowPass = 1100.0f;
-  hiss.highPass = 120.0f;
+  SynthVoice roar = Voice(Wave::Noise, 0.0f, length, 0.0f, steady, 1.2f);
+  roar.lowPass = 600.0f;
+  roar.steepLowPass = true;
+  roar.highPass = 60.0f;
+  SynthVoice air = Voice(Wave::Noise, 0.0f, length, 0.0f, steady, 0.12f);
+  air.lowPass = 2500.0f;
+  air.steepLowPass = true;
+  air.highPass = 400.0f;
   SynthVoice rumble = Voice(Wave::Noise, 0.0f, length, 0.0f, steady, 2.5f);
-  rumble.lowPass = 160.0f;
+  rumble.lowPass = 140.0f;
+  rumble.steepLowPass = true;
   SynthVoice drone = Voice(Wave::Saw, 0.0f, length, 55.0f, steady, 0.12f);
   drone.lowPass = 400.0f;
-  std::vector<float> mix = Mix(synthesizer, {hiss, rumble, drone}, kJetpackLoop + kJetpackTail);
+  std::vector<float> mix = Mix(synthesizer, {roar, air, rumble, drone}, kJetpackLoop + kJetpackTail);
   return engine::Synthesizer::FinishLoop("jetpack", std::move(mix), engine::Synthesizer::Samples(kJetpackLoop), 0.7f);
 }
 
