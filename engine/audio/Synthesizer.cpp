@@ -13,7 +13,8 @@ namespace engine {
 namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-constexpr std::size_t kFilterUpdate = 32;  // samples between cut-off updates of a sweep
+constexpr float kSamplePeriod = 1.0f / Synthesizer::kSampleRate;  // s
+constexpr std::size_t kBlock = 32;  // samples between updates of the envelope and of a filter sweep
 
 // Smooths the jump of a square or saw wave over one sample (polynomial band-limited step), so high notes do not
 // alias into harsh tones. `t` is the phase in [0, 1), `dt` the phase step.
@@ -71,60 +72,90 @@ float Synthesizer::NextNoise() {
   return static_cast<float>(noise_ >> 8) * (2.0f / 16777216.0f) - 1.0f;
 }
 
-void Synthesizer::Render(const SynthVoice& voice, std::span<float> mix, bool wrap) {
-  if (mix.empty()) return;
-  const std::size_t first = static_cast<std::size_t>(std::lround(std::max(voice.start, 0.0f) * kSampleRate));
+template <SynthVoice::Waveform kWave>
+void Synthesizer::RenderWave(const SynthVoice& voice, std::span<float> mix, bool wrap) {
   const std::size_t count = Samples(voice.Length());
+  std::size_t at = static_cast<std::size_t>(std::lround(std::max(voice.start, 0.0f) * kSampleRate));
+  if (at >= mix.size()) {
+    if (!wrap) return;
+    at %= mix.size();
+  }
   const float length = std::max(voice.Length(), 1e-6f);
+  // Sweeps move by a constant factor per sample; the envelope and the filter's cut-off are worked out once a
+  // block (both change slowly) and the envelope is run linearly in between, which a piecewise-linear curve allows.
   const bool sweep = voice.endFrequency > 0.0f && voice.frequency > 0.0f;
+  const float sweepFactor =
+      sweep ? std::pow(voice.endFrequency / voice.frequency, 1.0f / (length * kSampleRate)) : 1.0f;
   const bool filterSweep = voice.lowPass > 0.0f && voice.lowPassEnd > 0.0f;
+  const bool highPass = voice.highPass > 0.0f;
+  const float highCoefficient = highPass ? OnePole(voice.highPass) : 0.0f;
   float lowCoefficient = OnePole(voice.lowPass);
-  const float highCoefficient = voice.highPass > 0.0f ? OnePole(voice.highPass) : 0.0f;
+  float frequency = voice.frequency;
   float phase = 0.0f, low = 0.0f, lower = 0.0f, high = 0.0f;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t at = first + i;
-    if (at >= mix.size()) {
-      if (!wrap) break;
-      at %= mix.size();
-    }
-    const float t = static_cast<float>(i) / kSampleRate;
-    const float frequency = sweep ? Sweep(voice.frequency, voice.endFrequency, t / length) : voice.frequency;
-    const float step = std::clamp(frequency / kSampleRate, 0.0f, 0.5f);
-    float value = 0.0f;
-    switch (voice.waveform) {
-      case SynthVoice::Waveform::Sine:
+  for (std::size_t block = 0; block < count; block += kBlock) {
+    const std::size_t end = std::min(count, block + kBlock);
+    const float t0 = static_cast<float>(block) / kSampleRate;
+    const float t1 = static_cast<float>(end) / kSampleRate;
+    float level = voice.gain * voice.envelope.Level(t0, voice.held);
+    const float levelStep =
+        (voice.gain * voice.envelope.Level(t1, voice.held) - level) / static_cast<float>(end - block);
+    if (filterSweep) lowCoefficient = OnePole(Sweep(voice.lowPass, voice.lowPassEnd, t0 / length));
+    for (std::size_t i = block; i < end; ++i) {
+      const float step = std::clamp(frequency * kSamplePeriod, 0.0f, 0.5f);
+      float value = 0.0f;
+      if constexpr (kWave == SynthVoice::Waveform::Sine) {
         value = std::sin(kTwoPi * phase);
-        break;
-      case SynthVoice::Waveform::Square: {
+      } else if constexpr (kWave == SynthVoice::Waveform::Square) {
         const float half = phase + 0.5f >= 1.0f ? phase - 0.5f : phase + 0.5f;
         value = (phase < 0.5f ? 1.0f : -1.0f) + Blep(phase, step) - Blep(half, step);
-        break;
-      }
-      case SynthVoice::Waveform::Saw:
+      } else if constexpr (kWave == SynthVoice::Waveform::Saw) {
         value = 2.0f * phase - 1.0f - Blep(phase, step);
-        break;
-      case SynthVoice::Waveform::Triangle:
+      } else if constexpr (kWave == SynthVoice::Waveform::Triangle) {
         value = 4.0f * std::abs(phase - 0.5f) - 1.0f;
-        break;
-      case SynthVoice::Waveform::Noise:
+      } else {
         value = NextNoise();
-        break;
+      }
+      phase += step;
+      if (phase >= 1.0f) phase -= 1.0f;
+      frequency *= sweepFactor;
+      low += lowCoefficient * (value - low);
+      value = low;
+      if (voice.steepLowPass) {
+        lower += lowCoefficient * (value - lower);
+        value = lower;
+      }
+      if (highPass) {
+        high += highCoefficient * (value - high);
+        value -= high;
+      }
+      mix[at] += value * level;
+      level += levelStep;
+      if (++at == mix.size()) {
+        if (!wrap) return;
+        at = 0;
+      }
     }
-    phase += step;
-    if (phase >= 1.0f) phase -= 1.0f;
-    if (filterSweep && i % kFilterUpdate == 0)
-      lowCoefficient = OnePole(Sweep(voice.lowPass, voice.lowPassEnd, t / length));
-    low += lowCoefficient * (value - low);
-    value = low;
-    if (voice.steepLowPass) {
-      lower += lowCoefficient * (value - lower);
-      value = lower;
-    }
-    if (voice.highPass > 0.0f) {
-      high += highCoefficient * (value - high);
-      value -= high;
-    }
-    mix[at] += value * voice.gain * voice.envelope.Level(t, voice.held);
+  }
+}
+
+void Synthesizer::Render(const SynthVoice& voice, std::span<float> mix, bool wrap) {
+  if (mix.empty()) return;
+  switch (voice.waveform) {
+    case SynthVoice::Waveform::Sine:
+      RenderWave<SynthVoice::Waveform::Sine>(voice, mix, wrap);
+      break;
+    case SynthVoice::Waveform::Square:
+      RenderWave<SynthVoice::Waveform::Square>(voice, mix, wrap);
+      break;
+    case SynthVoice::Waveform::Saw:
+      RenderWave<SynthVoice::Waveform::Saw>(voice, mix, wrap);
+      break;
+    case SynthVoice::Waveform::Triangle:
+      RenderWave<SynthVoice::Waveform::Triangle>(voice, mix, wrap);
+      break;
+    case SynthVoice::Waveform::Noise:
+      RenderWave<SynthVoice::Waveform::Noise>(voice, mix, wrap);
+      break;
   }
 }
 

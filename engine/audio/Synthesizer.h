@@ -44,6 +44,8 @@ class Synthesizer {
 
  private:
   float NextNoise();  // uniform in [-1, 1)
+  template <SynthVoice::Waveform kWave>
+  void RenderWave(const SynthVoice& voice, std::span<float> mix, bool wrap);
 
   std::uint32_t noise_;  // xorshift32 state, never 0
 };
