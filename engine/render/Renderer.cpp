@@ -513,7 +513,7 @@ void Renderer::DrawParticles(const Camera& camera) {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // added to what lies behind: flames and glows light it up
   glUseProgram(particleProgram_.Id());
   glUniformMatrix4fv(particleUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(particleUniforms_.right, rotation * glm::vec3(1, 0, 0));

@@ -22,9 +22,9 @@ class Mesh;
 //
 // A Render, in order: the sky gradient; the mesh renderers, sorted by material and then mesh, one instanced draw
 // call per (material, mesh) pair, the see-through ones last with their faint ghost first where others hide them;
-// blob shadows, blended over the ground; particles, camera-facing and blended; then the overlay (the UI draws
-// there). Depth is tested against the meshes throughout. A steady-state Render (nothing new to upload) allocates
-// nothing of its own: its lists keep their capacity from frame to frame (Prepare).
+// blob shadows, blended over the ground; particles, camera-facing and added to what lies behind them; then the
+// overlay (the UI draws there). Depth is tested against the meshes throughout. A steady-state Render (nothing new
+// to upload) allocates nothing of its own: its lists keep their capacity from frame to frame (Prepare).
 //
 // The world's axes become OpenGL's through Camera::ViewMatrix() alone, which mirrors z; so the front faces, whose
 // (b - a) x (c - a) points to the viewer in the world, turn clockwise on screen (glFrontFace(GL_CW)).

@@ -2,22 +2,32 @@
 #include <stb_image.h>
 
 #include <array>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <optional>
 
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/PreferenceStore.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/platform/SdlPlatform.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiRenderer.h"
 #include "game/data/Inventory.h"
+#include "game/race/Autopilot.h"
+#include "game/race/GameplayManager.h"
 #include "game/race/HeadlessGame.h"
 #include "game/race/RegisterGameTypes.h"
 #include "game/ui/MainScreen.h"
 #include "game/ui/UIManager.h"
 #include "tests/app/RunJetstack.h"
+#include "tests/support/AllocationCounter.h"
 
 // `jetstack screenshot` draws the game offscreen: properties a broken draw fails (a blank or one-colour frame, the
 // world upside down, the camera not following the player's racer, the UI drawn off its layout) checked without
@@ -36,6 +46,7 @@ struct Picture {
 Picture Load(const fs::path& path) {
   Picture picture;
   int channels = 0;
+  stbi_set_flip_vertically_on_load(0);  // a global of stb's, which the renderers set for their textures' sake
   picture.pixels.reset(stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4));
   return picture;
 }
@@ -170,6 +181,68 @@ TEST(ScreenshotLayoutTest, TheStartButtonIsDrawnWhereItsRectangleLies) {
   }
   EXPECT_EQ(ringButton, 0) << "the button's colour runs past its rectangle (" << place.left << ", " << place.top
                            << ") - (" << place.right << ", " << place.bottom << ")";
+}
+
+// The game drawn in this process as `jetstack` draws it, on the offscreen driver: after a few seconds of the
+// autopilot racing level 0, a frame's engine step and both renderers' CPU halves allocate nothing. (The GL driver
+// allocates inside its draw calls with malloc, which is its own and not counted here.)
+TEST(ScreenshotFrameTest, ASteadyMidRaceFrameAllocatesNothingOnTheGameSide) {
+  Scratch scratch;
+  engine::TypeRegistry registry;
+  game::RegisterGameTypes(registry);
+  engine::AssetDatabase assets(JETSTACK_SOURCE_ASSETS, registry);
+  engine::PreferenceStore store(scratch.Path() / "prefs.json");
+  std::optional<game::HeadlessGame> game;
+  game.emplace(assets, store, 0);
+  engine::Engine& engine = game->Engine();
+  engine::SdlPlatform platform;
+  engine::WindowSettings window;
+  window.hidden = true;
+  window.vsync = false;
+  window.width = 270;
+  window.height = 480;
+  platform.Init(engine, window);
+  engine::Renderer renderer;
+  renderer.SetAssetsRoot(JETSTACK_SOURCE_ASSETS);
+  renderer.Init();
+  engine::UiRenderer ui;
+  ui.SetAssetsRoot(JETSTACK_SOURCE_ASSETS);
+  ui.Init();
+  renderer.SetOverlay(ui.Overlay(engine));
+  platform.PumpEvents();
+  constexpr double kFrame = 1.0 / 60.0;
+  engine.RunFrame(kFrame);  // the canvas laid out for the window
+
+  const engine::Button& start = *game::UIManager::Instance()->mainScreen->startButton;
+  const std::array<glm::vec3, 4> corners = start.GetComponent<engine::RectTransform>()->WorldCorners();
+  const glm::vec2 middle = (glm::vec2(corners[0]) + glm::vec2(corners[2])) * 0.5f;
+  engine.GetSystem<engine::EventSystem>().PointerDown(0, middle);
+  engine.GetSystem<engine::EventSystem>().PointerUp(0, middle);
+  game::GameplayManager& manager = game->Gameplay();
+  ASSERT_TRUE(manager.Running()) << "the tap did not start the race";
+  game::Autopilot autopilot(manager);
+  autopilot.Begin();
+  for (int frame = 0; frame < 300; ++frame) {  // 5 s: cans taken, flames lit over the first gap
+    autopilot.Step();
+    engine.RunFrame(kFrame);
+    renderer.RenderScreen(engine);
+  }
+  ASSERT_TRUE(manager.Running()) << "the race ended before the measured frame";
+  const engine::Camera& camera = *engine::Camera::Main(engine);
+  const engine::Screen& screen = engine.GetSystem<engine::Screen>();
+  autopilot.Step();
+  testsupport::AllocationScope scope;
+  engine.RunFrame(kFrame);
+  renderer.Prepare(engine, camera);
+  ui.Prepare(engine, screen.Width(), screen.Height());
+  EXPECT_EQ(scope.Count(), 0u);
+  EXPECT_GT(renderer.LastStats().particles, 0) << "no flames or glows drawn: the frame is not the one meant";
+
+  ui.Shutdown();
+  renderer.Shutdown();
+  platform.Shutdown();
+  game.reset();
+  game::Inventory::ClearAll();
 }
 
 }  // namespace
