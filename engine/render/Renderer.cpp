@@ -226,6 +226,7 @@ unsigned Renderer::TextureOf(const Material& material) {
     const std::string path = (assetsRoot_ / relative).string();
     stbi_set_flip_vertically_on_load(1);  // GL's rows run bottom-up
     unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    stbi_set_flip_vertically_on_load(0);  // stb's flag is global: other readers get rows top-down
     if (!pixels) {
       ReportUnhandledError("Renderer",
                            std::make_exception_ptr(InvalidOperationError(

@@ -46,7 +46,7 @@ struct Picture {
 Picture Load(const fs::path& path) {
   Picture picture;
   int channels = 0;
-  stbi_set_flip_vertically_on_load(0);  // a global of stb's, which the renderers set for their textures' sake
+  stbi_set_flip_vertically_on_load(0);  // stb's flag is global: rows top-down, whoever set it last
   picture.pixels.reset(stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4));
   return picture;
 }
