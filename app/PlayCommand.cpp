@@ -13,6 +13,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "engine/platform/PlatformListener.h"
 #include "engine/platform/RenderToImage.h"
+#include "engine/platform/SdlAudioService.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -122,6 +123,9 @@ int PlayCommand::Play(const Settings& settings) {
   }
   std::optional<Session> session;
   session.emplace(settings, engine::WindowSettings{});
+  // Sound on the device while the window is open; it hands back to the silent service before the game goes.
+  engine::SdlAudioService audio;
+  engine::AudioService::Install(&audio);
   engine::Engine& engine = session->game.Engine();
   engine::EventSystem& events = engine.GetSystem<engine::EventSystem>();
   bool typing = false;

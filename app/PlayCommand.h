@@ -10,6 +10,7 @@
 // frame is
 //   PumpEvents → NewFrame → Engine::RunFrame → Renderer::RenderScreen → Present
 // until the window is closed. The preferences are saved on the platform's save hook and once more at the end.
+// Play sounds through SDL's audio device (engine::SdlAudioService); Screenshot stays silent.
 class PlayCommand {
  public:
   enum class Shot { Main, InGame, Win, Lose };
@@ -29,6 +30,7 @@ class PlayCommand {
   // reason is printed and the status is 1. Other errors propagate with their messages.
   static int Play(const Settings& settings);
   // Draws one frame offscreen (a hidden window on SDL's offscreen driver unless SDL_VIDEODRIVER names another),
-  // through the screen's first camera and the same renderer and overlay, and writes it to `out`. Exit status 0; 1, with the reason printed, when no GL context can be made.
+  // through the screen's first camera and the same renderer and overlay, and writes it to `out`. Exit status 0; 1, with
+  // the reason printed, when no GL context can be made.
   static int Screenshot(const Settings& settings);
 };
