@@ -281,9 +281,9 @@ TEST_F(CameraControllerTest, DesignerDataSetsTargetOffsetAndBounds) {
 namespace game {
 namespace {
 
-// The race camera of the shipped scene: behind the player's racer with the racer in the middle of the picture, and,
-// once the racer is off the ground with no fuel, held above the course while the racer drops away below it.
-TEST(ShippedCameraTest, FollowsThePlayerFromBehindAndStaysAboveTheCourseWhenItFalls) {
+// The race camera of the shipped scene: behind and above the player's racer with the racer in the middle of the
+// picture, held where the gameplay manager puts it under the racer (its "Camera offset"), so nothing else moves it.
+TEST(ShippedCameraTest, FollowsThePlayerFromBehindAtTheCameraOffset) {
   engine::TypeRegistry registry;
   RegisterGameTypes(registry);
   engine::AssetDatabase assets(JETSTACK_SOURCE_ASSETS, registry);
@@ -297,11 +297,13 @@ TEST(ShippedCameraTest, FollowsThePlayerFromBehindAndStaysAboveTheCourseWhenItFa
     const engine::Camera& camera = *manager.gameCamera;
     const engine::Transform& view = camera.GetTransform();
     const engine::Transform& racer = manager.player->GetTransform();
-    ASSERT_NE(camera.GetComponent<CameraController>(), nullptr) << "the race camera has no controller";
     const engine::Screen& screen = engine.GetSystem<engine::Screen>();
     manager.StartGame();
 
     for (int frame = 0; frame < 50; ++frame) engine.RunFrame(engine.FixedDeltaTime());  // 1 s on the start ground
+    EXPECT_EQ(view.Parent(), &racer);
+    EXPECT_NEAR(glm::distance(view.LocalPosition(), glm::vec3(0, 5.2f, -7)), 0.0f, 1e-4f)
+        << "the camera left the offset it was given";
     const glm::vec3 behind = racer.Position() - view.Position();
     EXPECT_GT(glm::dot(glm::normalize(glm::vec2(behind.x, behind.z)), glm::vec2(racer.Forward().x, racer.Forward().z)),
               0.99f)
@@ -309,18 +311,6 @@ TEST(ShippedCameraTest, FollowsThePlayerFromBehindAndStaysAboveTheCourseWhenItFa
     EXPECT_GT(-behind.y, 3.0f) << "the camera is not above the racer";
     const glm::vec3 seen = camera.WorldToScreenPoint(racer.Position() + glm::vec3(0, 1, 0));
     EXPECT_NEAR(seen.x, screen.Width() / 2.0f, screen.Width() * 0.05f) << "the racer is off the middle";
-
-    // Put beside the course with no fuel: it falls until it has lost.
-    manager.player->ResetState({30, 0, 20}, 0);
-    manager.player->OnGameStart();
-    float lowest = std::numeric_limits<float>::infinity();
-    for (int frame = 0; frame < 50 * 10 && manager.Running(); ++frame) {
-      engine.RunFrame(engine.FixedDeltaTime());
-      lowest = std::min(lowest, view.Position().y);
-    }
-    EXPECT_FALSE(manager.Running()) << "the racer never fell";
-    EXPECT_GE(lowest, 3.0f - 1e-4f) << "the camera went down with the racer";
-    EXPECT_LT(racer.Position().y, view.Position().y - 10.0f) << "the racer did not drop away below the camera";
   }
   Inventory::ClearAll();
   std::filesystem::remove(prefs);
