@@ -1,5 +1,4 @@
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "engine/data/Instantiate.h"
 #include "engine/data/Reflection.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ void WriteAssets(const std::filesystem::path& folder) {
 }
 
 void BM_Instantiate200Objects(benchmark::State& state) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-bench-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-bench");
+  const std::filesystem::path& folder = scratch.Path();
   WriteAssets(folder);
   TypeRegistry registry;
   registry.Register<Pickup>();
@@ -68,7 +68,6 @@ void BM_Instantiate200Objects(benchmark::State& state) {
   }
   state.counters["objects"] = static_cast<double>(segment->ObjectCount());
   state.counters["allocations"] = static_cast<double>(allocations);
-  std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_Instantiate200Objects)->Unit(benchmark::kMicrosecond);
 

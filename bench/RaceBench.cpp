@@ -17,6 +17,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Game {
                         : std::filesystem::path(JETSTACK_SOURCE_ASSETS),
                Registry()),
         game(assets, store, 0) {}
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::PreferenceStore store{std::filesystem::path()};
   engine::AssetDatabase assets;
   game::HeadlessGame game;

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/app/RunJetstack.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace apptest {
 namespace {
@@ -21,7 +22,7 @@ class CommandLineUsageTest : public testing::TestWithParam<UsageCase> {};
 
 // A usage error exits with 2, saying what is wrong and where to look, and runs nothing.
 TEST_P(CommandLineUsageTest, ExitsWithTwoNamingTheProblemAndHelp) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path file = scratch.Path() / "assets.json";
   std::ofstream(file) << "{}";
   std::vector<std::string> arguments = GetParam().arguments;
@@ -161,7 +162,7 @@ class RaceCommandTest : public testing::TestWithParam<RaceCase> {};
 
 // What `race` prints for its options on the shipped game, starting from a fresh preference file.
 TEST_P(RaceCommandTest, PrintsALineOrAJsonObjectPerRaceAndASummary) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   std::vector<std::string> arguments{"race", "--prefs", (scratch.Path() / "prefs.json").string()};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
   const RunResult run = RunJetstack(arguments);
@@ -201,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.label); });
 
 TEST(RaceCommandRunsTest, AWinSavesTheNextLevelAndTwoFreshRunsPrintTheSameLines) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const auto run = [&](const char* prefs, std::vector<std::string> more) {
     std::vector<std::string> arguments{"race", "--prefs", (scratch.Path() / prefs).string()};
     arguments.insert(arguments.end(), more.begin(), more.end());

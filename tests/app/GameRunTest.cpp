@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tests/app/RunJetstack.h"
+#include "tests/support/ScratchFolder.h"
 
 // `jetstack --prefs X` where X is anything but a preference file: the run says so and goes on unsaved, X stays.
 namespace apptest {
@@ -44,7 +45,7 @@ struct PathCase {
 class GameRunPrefsTest : public testing::TestWithParam<PathCase> {};
 
 TEST_P(GameRunPrefsTest, RunsUnsavedNamingThePathAndLeavesItAsItIs) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path path = scratch.Path() / "prefs";
   if (!GetParam().make(path)) GTEST_SKIP() << "cannot make one here";
   const Identity before = IdentityOf(path);
@@ -81,7 +82,7 @@ TEST(GameRunTest, DevNullAsThePreferenceFileIsLeftAlone) {
 }
 
 TEST(GameRunTest, AHundredMegabytesOfRandomBytesAreKeptAsideByteForByte) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path path = scratch.Path() / "prefs.json";
   std::string bytes(100u << 20, '\0');
   std::mt19937_64 random(9);

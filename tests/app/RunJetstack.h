@@ -1,6 +1,6 @@
 #pragma once
 
-// Runs the built jetstack executable (JETSTACK_EXECUTABLE) and a scratch folder for what it is given.
+// Runs the built jetstack executable (JETSTACK_EXECUTABLE).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,24 +43,5 @@ inline RunResult RunJetstack(const std::vector<std::string>& arguments) {
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
 }
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-app-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace apptest

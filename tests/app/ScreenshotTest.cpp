@@ -28,6 +28,7 @@
 #include "game/ui/UIManager.h"
 #include "tests/app/RunJetstack.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 // `jetstack screenshot` draws the game offscreen: properties a broken draw fails (a blank or one-colour frame, the
 // world upside down, the camera not following the player's racer, the UI drawn off its layout) checked without
@@ -62,7 +63,7 @@ struct ShotCase {
 class ScreenshotTest : public testing::TestWithParam<ShotCase> {};
 
 TEST_P(ScreenshotTest, ShowsTheSkyOverTheWorldAndThePlayerInTheMiddle) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path out = scratch.Path() / "shot.png";
   std::vector<std::string> arguments{"screenshot", "--out", out.string(), "--level", "0", "--size", "270x480"};
   arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
@@ -138,7 +139,7 @@ ButtonPlace LayOutStartButton(int width, int height, const fs::path& scratch) {
 // The start button's colour fills its rectangle (but for its label) and stops at its edges: a UI drawn at the wrong
 // scale, flipped or shifted fails this, whatever the button looks like.
 TEST(ScreenshotLayoutTest, TheStartButtonIsDrawnWhereItsRectangleLies) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path out = scratch.Path() / "main.png";
   const RunResult run = RunJetstack(
       {"screenshot", "--out", out.string(), "--level", "0", "--size", "270x480", "--assets", JETSTACK_SOURCE_ASSETS});
@@ -187,7 +188,7 @@ TEST(ScreenshotLayoutTest, TheStartButtonIsDrawnWhereItsRectangleLies) {
 // autopilot racing level 0, a frame's engine step and both renderers' CPU halves allocate nothing. (The GL driver
 // allocates inside its draw calls with malloc, which is its own and not counted here.)
 TEST(ScreenshotFrameTest, ASteadyMidRaceFrameAllocatesNothingOnTheGameSide) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   engine::TypeRegistry registry;
   game::RegisterGameTypes(registry);
   engine::AssetDatabase assets(JETSTACK_SOURCE_ASSETS, registry);

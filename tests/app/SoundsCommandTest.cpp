@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/app/RunJetstack.h"
+#include "tests/support/ScratchFolder.h"
 
 // `jetstack sounds --out DIR`: the WAV files as a listener gets them, read back with libsndfile.
 namespace apptest {
@@ -40,7 +41,7 @@ std::string Text(const fs::path& file) {
 }
 
 TEST(SoundsCommandTest, WritesEverySoundAsAWavFileThatStartsAndEndsAtSilenceAndNeverClips) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path out = scratch.Path() / "new" / "sounds";  // made as needed
   for (int run = 0; run < 2; ++run) {                      // the second run replaces the files
     const RunResult result = RunJetstack({"sounds", "--out", out.string()});
@@ -67,7 +68,7 @@ TEST(SoundsCommandTest, WritesEverySoundAsAWavFileThatStartsAndEndsAtSilenceAndN
 
 // Nothing but a regular file is ever replaced; what is refused is said, and the rest is still written.
 TEST(SoundsCommandTest, RefusesAFileAsTheFolderAndLeavesWhatIsNotARegularFileAlone) {
-  Scratch scratch;
+  testsupport::ScratchFolder scratch;
   const fs::path file = scratch.Path() / "sounds";
   std::ofstream(file) << "keep";
   const RunResult refused = RunJetstack({"sounds", "--out", file.string()});

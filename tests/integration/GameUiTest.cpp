@@ -37,6 +37,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -79,7 +80,7 @@ class GameUiTest : public testing::Test {
   }
 
   testsupport::ReportCapture reports;
-  datatest::ScratchFolder prefs;
+  testsupport::ScratchFolder prefs;
   engine::TypeRegistry registry;
   engine::AssetDatabase assets{JETSTACK_SOURCE_ASSETS, registry};
 };

@@ -13,6 +13,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -43,7 +44,7 @@ class RaceRunTest : public testing::Test {
   }
 
   testsupport::ReportCapture reports;
-  datatest::ScratchFolder prefs;
+  testsupport::ScratchFolder prefs;
   engine::TypeRegistry registry;
 };
 

@@ -31,6 +31,7 @@
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 // The shipped game heard through a recording audio service: races run as a player runs them (RaceRunner taps the
 // buttons), and the sound switch tapped on the main screen.
@@ -66,7 +67,7 @@ class RaceSoundTest : public testing::Test {
 
   testsupport::ReportCapture reports;
   engine::RecordingAudioService audio;
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::TypeRegistry registry;
   engine::AssetDatabase assets{JETSTACK_SOURCE_ASSETS, registry};
   engine::PreferenceStore store{folder.Path() / "prefs.json"};

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +17,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -99,15 +99,9 @@ void ExpectRotation(const glm::quat& actual, const glm::vec3& eulerDegrees, cons
 class AnimationStateMachineTest : public ::testing::Test {
  protected:
   AnimationStateMachineTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-anim-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
     database.SetRoot(folder);
     Write("racer-graph.json", kRacerGraph);
     Write("racer.json", kRacerTemplate);
-  }
-  ~AnimationStateMachineTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
   }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
 
@@ -116,7 +110,8 @@ class AnimationStateMachineTest : public ::testing::Test {
   // A frame of 0.1 s.
   void Frame() { engine.RunFrame(0.1); }
 
-  std::filesystem::path folder;
+  testsupport::ScratchFolder scratch{"jetstack-anim"};
+  const std::filesystem::path folder = scratch.Path();
   Engine engine;
   AssetDatabase database{{}, Registry()};
 };
@@ -344,8 +339,8 @@ struct BrokenGraph {
 class BrokenGraphTest : public ::testing::TestWithParam<BrokenGraph> {};
 
 TEST_P(BrokenGraphTest, NamesTheFieldAndTheProblem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-anim-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-anim");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "graph.json") << R"({"type": "AnimationGraph", )" << GetParam().json << "}";
   {
     AssetDatabase database(folder, Registry());
@@ -354,7 +349,6 @@ TEST_P(BrokenGraphTest, NamesTheFieldAndTheProblem) {
     EXPECT_EQ(problems[0], std::string("AnimationGraph::Check(): graph.json: ") + GetParam().problem);
     EXPECT_THROW(database.Load<AnimationGraph>("graph.json")->Check(), AssetError);
   }
-  std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "engine/data/TypeRegistry.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -147,8 +147,8 @@ TEST_F(ParticleEmitterTest, AFullBufferDropsNewParticlesAndNothingIsAllocated) {
 }
 
 TEST_F(ParticleEmitterTest, DesignerDataIsCheckedAndABadValueFallsBackToItsDefault) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-particles-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-particles");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "flames.json") << R"({"type": "Template", "root": {"name": "Flames", "components": [
     {"type": "ParticleEmitter", "rate": 40, "lifetime": -0.3, "speed": 4, "coneAngle": 200, "startSize": 0.3,
      "endSize": 0.05, "startColor": "#ffd040ff", "endColor": [1, 0.2, 0, 0], "maxParticles": 16,

@@ -8,6 +8,7 @@
 #include "engine/data/AssetError.h"
 #include "engine/data/TypeRegistry.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -29,7 +30,7 @@ struct BadScore {
 class MusicScoreBadTest : public testing::TestWithParam<BadScore> {};
 
 TEST_P(MusicScoreBadTest, LoadingNamesTheFileTheFieldAndTheProblem) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("sounds/music.json", GetParam().text);
   TypeRegistry registry;
   RegisterDataTypes(registry);

@@ -5,12 +5,13 @@
 
 #include "engine/data/AssetDatabase.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
 
 TEST(AssetDatabaseTest, ReadsEveryFieldKindOfADataAsset) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("settings/other.json", R"({"type": "Settings", "title": "other"})");
   folder.Write("templates/empty.json", R"({"type": "Template", "root": {}})");
   folder.Write("settings/main.json", R"(
@@ -53,7 +54,7 @@ TEST(AssetDatabaseTest, ReadsEveryFieldKindOfADataAsset) {
 }
 
 TEST(AssetDatabaseTest, ReadsTheOtherFormsOfRotationsColoursAndCurves) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("a.json", R"({"type": "Settings", "spin": [0, 0, 0, 2], "tint": [0.5, 0.25, 1],
       "ease": [{"time": 0, "value": 1}, {"time": 2, "value": 3, "inTangent": 0}], "mask": -5, "mode": 5,
       "next": null})");
@@ -74,7 +75,7 @@ TEST(AssetDatabaseTest, ReadsTheOtherFormsOfRotationsColoursAndCurves) {
 }
 
 TEST(AssetDatabaseTest, AssetsReferringToEachOtherLoad) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("a.json", R"({"type": "Settings", "next": {"asset": "b.json"}})");
   folder.Write("b.json", R"({"type": "Settings", "next": {"asset": "a.json"}})");
   AssetDatabase database(folder.Path(), TestRegistry());
@@ -83,7 +84,7 @@ TEST(AssetDatabaseTest, AssetsReferringToEachOtherLoad) {
 }
 
 TEST(AssetDatabaseTest, LoadingAsAnotherTypeIsATypeError) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("t.json", R"({"type": "Template", "root": {}})");
   AssetDatabase database(folder.Path(), TestRegistry());
   try {
@@ -104,7 +105,7 @@ struct BadCase {
 class MalformedAssetTest : public testing::TestWithParam<BadCase> {};
 
 TEST_P(MalformedAssetTest, FailsWithTheExactMessage) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   for (const auto& [path, text] : GetParam().files) folder.Write(path, text);
   AssetDatabase database(folder.Path(), TestRegistry());
   try {
@@ -281,8 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.label); });
 
 TEST(AssetDatabaseTest, PathsOutsideTheFolderAreRefused) {
-  ScratchFolder folder;
-  ScratchFolder outside;
+  testsupport::ScratchFolder folder;
+  testsupport::ScratchFolder outside;
   outside.Write("secret.json", R"({"type": "Settings"})");
   folder.Write("ok.json", R"({"type": "Settings"})");
   std::filesystem::create_directory_symlink(outside.Path(), folder.Path() / "link");
@@ -310,7 +311,7 @@ TEST(AssetDatabaseTest, PathsOutsideTheFolderAreRefused) {
 }
 
 TEST(AssetDatabaseTest, ListsEveryJsonFileSorted) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("b/z.json", "{}");
   folder.Write("a.json", "{}");
   folder.Write("b/readme.txt", "");

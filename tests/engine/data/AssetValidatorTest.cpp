@@ -4,6 +4,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetValidator.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
@@ -26,7 +27,7 @@ TEST(AssetValidatorTest, TheSampleAssetsAreValid) {
 }
 
 TEST(AssetValidatorTest, AnEntryThatCannotBeCheckedIsAProblemAndTheRestIsStillChecked) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   for (int i = 0; i < 20; ++i) folder.Write(fmt::format("f{:02}.json", i), R"({"type": "Template", "root": {}})");
   folder.Write("sub/bad.json", R"({"type": "Tmplate"})");
   fs::create_symlink(folder.Path() / "nowhere.json", folder.Path() / "dangling.json");
@@ -50,7 +51,7 @@ class BrokenAssetTest : public testing::TestWithParam<BrokenFile> {};
 // Each broken file beside a copy of the sample assets: every problem of it is reported, naming the file and the
 // field, and the rest still validates.
 TEST_P(BrokenAssetTest, ReportsEveryProblemNamingTheFileAndTheField) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   fs::copy(JETSTACK_SAMPLE_ASSETS, folder.Path(), fs::copy_options::recursive);
   folder.Write(GetParam().path, GetParam().text);
   AssetValidator::Result result;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reflected types shared by the designer-data tests, and a scratch assets folder.
+// Reflected types shared by the designer-data tests.
 #include <unistd.h>
 
 #include <filesystem>
@@ -168,30 +168,5 @@ inline TypeRegistry& TestRegistry() {
   }();
   return registry;
 }
-
-// A fresh folder under the system's temporary folder, removed at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-data-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& Path() const { return path_; }
-  void Write(const std::string& relative, const std::string& text) const {
-    const auto file = path_ / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-
- private:
-  std::filesystem::path path_;
-};
 
 }  // namespace datatest

@@ -12,6 +12,7 @@
 #include "engine/data/AssetValidator.h"
 #include "engine/data/JsonReader.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
@@ -75,7 +76,7 @@ std::string DeepChildren(std::size_t levels) {
 }
 
 // t0.json nests t1.json, which nests t2.json, ... t<count-1>.json, a plain template.
-void WriteChain(const ScratchFolder& folder, std::size_t count) {
+void WriteChain(const testsupport::ScratchFolder& folder, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::string root = i + 1 < count ? fmt::format(R"({{"template": "t{}.json"}})", i + 1) : "{}";
     folder.Write(fmt::format("t{}.json", i), R"({"type": "Template", "root": )" + root + "}");
@@ -93,7 +94,7 @@ std::string LoadError(AssetDatabase& database, const std::string& path) {
 
 struct HostileCase {
   const char* label;
-  std::function<void(const ScratchFolder&)> write;
+  std::function<void(const testsupport::ScratchFolder&)> write;
   const char* load;
   std::string expected;  // the whole message
 };
@@ -101,7 +102,7 @@ struct HostileCase {
 class HostileDataTest : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileDataTest, FailsWithTheLimitOrTheValueNamedWithFileAndPath) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   GetParam().write(folder);
   AssetDatabase database(folder.Path(), Registry());
   EXPECT_EQ(LoadError(database, GetParam().load), GetParam().expected);
@@ -109,7 +110,7 @@ TEST_P(HostileDataTest, FailsWithTheLimitOrTheValueNamedWithFileAndPath) {
 }
 
 auto Files(std::map<std::string, std::string> files) {
-  return [files](const ScratchFolder& folder) {
+  return [files](const testsupport::ScratchFolder& folder) {
     for (const auto& [path, text] : files) folder.Write(path, text);
   };
 }
@@ -144,13 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "a.json",
                     "AssetDatabase::Load(): a.json: root.children[0].children[0]: 'template': objects nest more than "
                     "256 levels deep here: a copy of deep.json (255 levels) at level 3 makes 257"},
-        HostileCase{"templates_too_deep", [](const ScratchFolder& folder) { WriteChain(folder, 66); }, "t1.json",
+        HostileCase{"templates_too_deep", [](const testsupport::ScratchFolder& folder) { WriteChain(folder, 66); },
+                    "t1.json",
                     "AssetDatabase::Load(): t1.json: root: 'template': templates nest more than 64 levels deep here: "
                     "t1.json -> t2.json -> t3.json -> t4.json -> t5.json -> t6.json -> t7.json -> t8.json -> ... (49 "
                     "more) -> t58.json -> t59.json -> t60.json -> t61.json -> t62.json -> t63.json -> t64.json -> "
                     "t65.json"},
         HostileCase{"too_many_objects",
-                    [](const ScratchFolder& folder) {
+                    [](const testsupport::ScratchFolder& folder) {
                       // t0 holds 11 objects, t(k) ten copies of t(k-1) under its root: t5 holds 1,111,111.
                       folder.Write("t0.json",
                                    R"({"type": "Template", "root": {"children": [)" + Repeat("{}, ", 9) + "{}]}}");
@@ -177,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"data_asset_check", Files({{"a.json", R"({"type": "Budget", "coins": -3})"}}), "a.json",
                     "AssetDatabase::Load(): a.json: field 'coins': -3 coins"},
         HostileCase{"reference_chain_too_long",
-                    [](const ScratchFolder& folder) {
+                    [](const testsupport::ScratchFolder& folder) {
                       for (int i = 0; i < 100; ++i) {
                         folder.Write(fmt::format("s{}.json", i),
                                      fmt::format(R"({{"type": "Settings", "next": {{"asset": "s{}.json"}}}})", i + 1));
@@ -188,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.label); });
 
 TEST(HostileDataTest, TheLimitsAreInclusive) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   WriteChain(folder, 66);
   folder.Write("deep.json", DeepChildren(AssetDatabase::kMaxObjectDepth));
   AssetDatabase database(folder.Path(), Registry());
@@ -200,7 +202,7 @@ TEST(HostileDataTest, TheLimitsAreInclusive) {
 }
 
 TEST(HostileDataTest, AFailureIsRememberedAndEachFileIncludingItNamesItInOneLine) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("broken.json", R"({"type": "Template", "root": {"nme": "x", "layer": 99}})");
   for (int i = 0; i < 3; ++i) {
     folder.Write(fmt::format("user{}.json", i), R"({"type": "Template", "root": {"template": "broken.json"}})");
@@ -230,7 +232,7 @@ TEST(HostileDataTest, AFailureIsRememberedAndEachFileIncludingItNamesItInOneLine
 }
 
 TEST(HostileDataTest, AChainOfBrokenTemplatesTellsEachFileOnceInShortLines) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   constexpr int kCount = 2000;
   for (int i = 0; i < kCount; ++i) {
     const std::string root =
@@ -250,7 +252,7 @@ TEST(HostileDataTest, AChainOfBrokenTemplatesTellsEachFileOnceInShortLines) {
 }
 
 TEST(HostileDataTest, ALongValidChainFailsOnlyWhereItIsTooDeep) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   constexpr std::size_t kCount = 300;
   WriteChain(folder, kCount);
   AssetDatabase database(folder.Path(), Registry());

@@ -7,6 +7,7 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
@@ -36,7 +37,7 @@ class InstantiateTest : public testing::Test {
     return object.GetTransform().GetChild(index).GetSceneObject();
   }
 
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   AssetDatabase database{folder.Path(), TestRegistry()};
   Engine engine;
 };

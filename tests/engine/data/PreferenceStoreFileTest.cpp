@@ -13,6 +13,7 @@
 
 #include "engine/data/PreferenceStore.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 // What the preference store does with what it finds on disk at its path.
 namespace datatest {
@@ -61,7 +62,7 @@ class PreferenceStoreNotAFileTest : public testing::TestWithParam<NotAFileCase> 
 // Whatever it is, it is reported by name, left exactly as it was, never read (a FIFO would block), never renamed
 // or replaced, and the store runs with its values in memory.
 TEST_P(PreferenceStoreNotAFileTest, IsRefusedByNameAndLeftAsItIs) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   const fs::path path = folder.Path() / "prefs.json";
   if (!GetParam().make(path)) GTEST_SKIP() << "cannot make one here";
   const Identity before = IdentityOf(path);
@@ -134,7 +135,7 @@ TEST(PreferenceStoreFileTest, DevNullIsRefusedAndNothingAppearsBesideIt) {
 }
 
 TEST(PreferenceStoreFileTest, AFileFarLargerThanAnyPreferenceFileIsKeptAsideUnreadAndWhole) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   const fs::path path = folder.Path() / "prefs.json";
   std::string bytes(PreferenceStore::kMaxFileBytes + 1, '\0');
   std::mt19937 random(7);
@@ -158,7 +159,7 @@ TEST(PreferenceStoreFileTest, AFileFarLargerThanAnyPreferenceFileIsKeptAsideUnre
 }
 
 TEST(PreferenceStoreFileTest, OnlyTheTemporaryFilesOfInterruptedSavesAreRemoved) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   const fs::path path = folder.Path() / "prefs.json";
   std::ofstream(path) << R"({"level": {"int": 5}})";
   for (const char* name : {"prefs.json.tmp-a1B2c3", "prefs.json.tmp-ZZZZZZ", "prefs.json.tmp-short",
@@ -174,7 +175,7 @@ TEST(PreferenceStoreFileTest, OnlyTheTemporaryFilesOfInterruptedSavesAreRemoved)
 }
 
 TEST(PreferenceStoreFileTest, ALinkToAFileStandsForThatFile) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   fs::create_directory(folder.Path() / "real");
   const fs::path target = folder.Path() / "real" / "prefs.json";
   const fs::path link = folder.Path() / "prefs.json";
@@ -192,7 +193,7 @@ TEST(PreferenceStoreFileTest, ALinkToAFileStandsForThatFile) {
 }
 
 TEST(PreferenceStoreFileTest, ASaveDoesNotReplaceAFifoThatTookThePathMeanwhile) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   const fs::path path = folder.Path() / "prefs.json";
   std::vector<std::string> reports;
   PreferenceStore store(path, [&](const std::string& m) { reports.push_back(m); });

@@ -14,6 +14,7 @@
 #include "engine/data/PreferenceStore.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
@@ -40,7 +41,7 @@ class PreferenceStoreTest : public testing::Test {
     return [this](const std::string& message) { reports.push_back(message); };
   }
 
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   fs::path file = folder.Path() / "prefs.json";
   std::vector<std::string> reports;
 };
@@ -127,7 +128,7 @@ TEST_F(PreferenceStoreTest, ACorruptFileIsKeptAsideAndTheStoreStartsFromDefaults
 TEST_F(PreferenceStoreTest, WellFormedJsonOfTheWrongShapeIsCorruptToo) {
   for (const char* text : {"[1, 2]", "{\"a\": 3}", "{\"a\": {\"int\": 1.5}}", "{\"a\": {\"int\": 1, \"float\": 2}}",
                            "{\"a\": {\"float\": 1e300}}", "{\"a\": {\"int\": 3000000000}}"}) {
-    ScratchFolder scratch;
+    testsupport::ScratchFolder scratch;
     const fs::path path = scratch.Path() / "p.json";
     std::ofstream(path) << text;
     std::vector<std::string> seen;
@@ -279,7 +280,7 @@ std::string MakeCommaLocale(const fs::path& folder) {
 }
 
 TEST_F(PreferenceStoreTest, FloatTextDoesNotDependOnTheCLocale) {
-  ScratchFolder locales;
+  testsupport::ScratchFolder locales;
   const std::string locale = MakeCommaLocale(locales.Path());
   if (locale.empty() || !std::setlocale(LC_ALL, locale.c_str())) GTEST_SKIP() << "no locale with a decimal comma";
   struct Restore {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace datatest {
 namespace {
@@ -38,7 +39,7 @@ TEST(ValidateCommandTest, TheShippedAssetsPass) {
 
 // A level kind that cannot be built is told with its settings file and level, after a clean file check.
 TEST(ValidateCommandTest, ALevelThatCannotBeBuiltExitsWithOne) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   fs::copy(JETSTACK_SOURCE_ASSETS, folder.Path(), fs::copy_options::recursive);
   folder.Write("levels/open-course.json", R"({"type": "LevelSettings", "segmentsNumber": 3,
       "segmentsTemplates": [{"asset": "segments/long-gaps.json"}, {"asset": "segments/dogleg-drop.json"}]})");
@@ -64,7 +65,7 @@ class ValidateBrokenFileTest : public testing::TestWithParam<BrokenFile> {};
 
 // Each broken file beside a copy of the shipped assets: exit code 1 and a line naming the file and the field.
 TEST_P(ValidateBrokenFileTest, ExitsWithOneNamingTheFileAndTheField) {
-  ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   fs::copy(JETSTACK_SOURCE_ASSETS, folder.Path(), fs::copy_options::recursive);
   folder.Write(GetParam().path, GetParam().text);
   const CommandRun run = Validate(folder.Path());
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A valid chain of templates far deeper than the limit, and children nested far deeper than any limit: each
 // ends with the limit, the file and the path, never a crash.
 TEST(ValidateCommandTest, DeepNestingEndsWithTheLimitNamed) {
-  ScratchFolder chain;
+  testsupport::ScratchFolder chain;
   constexpr int kTemplates = 10000;
   for (int i = 0; i < kTemplates; ++i) {
     const std::string root = i + 1 < kTemplates ? fmt::format(R"({{"template": "t{}.json"}})", i + 1) : "{}";
@@ -138,7 +139,7 @@ TEST(ValidateCommandTest, DeepNestingEndsWithTheLimitNamed) {
             std::string::npos);
   EXPECT_NE(run.output.find("jetstack validate: 9936 problem(s) in 9936 of 10000 file(s)"), std::string::npos);
 
-  ScratchFolder deep;
+  testsupport::ScratchFolder deep;
   constexpr int kChildren = 100000;
   std::string text = R"({"type": "Template", "root": )";
   for (int i = 0; i < kChildren; ++i) text += R"({"children": [)";

@@ -19,6 +19,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -35,17 +36,10 @@ TypeRegistry& Registry() {
 
 class PhysicsDataTest : public ::testing::Test {
  protected:
-  PhysicsDataTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-physics-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
-  }
-  ~PhysicsDataTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
 
-  std::filesystem::path folder;
+  testsupport::ScratchFolder scratch{"jetstack-physics"};
+  const std::filesystem::path folder = scratch.Path();
   Engine engine;
 };
 

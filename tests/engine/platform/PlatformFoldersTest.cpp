@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "engine/platform/PlatformFolders.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(PlatformFoldersTest, TheUserDataFolderIsNamedOnceAfterTheApplicationAndMade) {
-  std::string pattern = (fs::temp_directory_path() / "jetstack-platform-XXXXXX").string();
-  const fs::path scratch = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder folders("jetstack-platform");
+  const fs::path& scratch = folders.Path();
   const char* previous = getenv("XDG_DATA_HOME");
   const std::string saved = previous ? previous : "";
   setenv("XDG_DATA_HOME", scratch.c_str(), 1);
@@ -28,7 +28,6 @@ TEST(PlatformFoldersTest, TheUserDataFolderIsNamedOnceAfterTheApplicationAndMade
   } else {
     unsetenv("XDG_DATA_HOME");
   }
-  fs::remove_all(scratch);
 }
 
 TEST(PlatformFoldersTest, TheExecutableFolderHoldsThisTest) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/Screen.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -125,8 +125,8 @@ TEST(CameraTest, BadValuesAreRefusedByTheSettersAndDefaultedFromDesignerData) {
   camera.SetFarClipPlane(80);
   EXPECT_EQ(camera.FarClipPlane(), 80.0f);
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-camera-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-camera");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "camera.json") << R"({"type": "Template", "root": {"name": "Race camera", "components": [
     {"type": "Camera", "fieldOfView": 50, "nearClipPlane": 2, "farClipPlane": 1,
      "viewportRect": {"x": 0, "y": 0.5, "width": 1, "height": 0.5}}]}})";

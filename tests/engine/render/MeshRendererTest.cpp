@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/render/RenderScene.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -29,8 +29,8 @@ bool InScene(Engine& engine, const MeshRenderer& renderer) {
 
 TEST(MeshRendererTest, DesignerDataBuildsMeshesMaterialsAndShadowsAndBadTrianglesAreReported) {
   Engine engine;
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-mesh-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-mesh");
+  const std::filesystem::path& folder = scratch.Path();
   std::filesystem::create_directories(folder / "materials");
   std::ofstream(folder / "materials" / "red.json") << R"({"type": "Material", "color": "#ff000080"})";
   std::ofstream(folder / "racer.json") << R"({"type": "Template", "root": {"name": "Racer", "components": [

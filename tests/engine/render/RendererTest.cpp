@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +23,7 @@
 #include "engine/render/Screen.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -253,8 +253,8 @@ TEST_F(RendererTest, AMovingBodyIsDrawnBetweenItsLastTwoPhysicsPoses) {
 }
 
 TEST_F(RendererTest, TexturesTintTheMaterialAndAMissingOneIsReportedOnceAndLeftOut) {
-  const std::filesystem::path assets =
-      std::filesystem::temp_directory_path() / ("jetstack-textures-" + std::to_string(getpid()));
+  const testsupport::ScratchFolder scratch("jetstack-textures");
+  const std::filesystem::path& assets = scratch.Path();
   std::filesystem::create_directories(assets / "textures");
   Picture green;
   green.width = green.height = 2;
@@ -312,14 +312,13 @@ TEST(RenderToImageTest, MakesItsOwnContextWhenGivenNoRendererAndWritesAPng) {
   // The Screen keeps its size; the picture had its own.
   EXPECT_EQ(engine.GetSystem<Screen>().Width(), Screen::kDefaultWidth);
 
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("jetstack-render-" + std::to_string(getpid()) + ".png");
+  const testsupport::ScratchFolder scratch("jetstack-render");
+  const std::filesystem::path path = scratch.File("render.png");
   SavePng(image, path);
   std::ifstream file(path, std::ios::binary);
   char signature[8] = {};
   file.read(signature, 8);
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
-  std::filesystem::remove(path);
 
   struct Bad {
     int width, height;

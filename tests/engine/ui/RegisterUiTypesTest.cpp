@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -33,16 +33,14 @@ class UiDataTest : public ::testing::Test {
   UiDataTest() {
     RegisterDataTypes(registry);
     RegisterUiTypes(registry);
-    std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-ui-XXXXXX").string();
-    folder = mkdtemp(pattern.data());
   }
-  ~UiDataTest() override { std::filesystem::remove_all(folder); }
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; }
 
   Engine engine;
   TypeRegistry registry;
-  std::filesystem::path folder;
+  testsupport::ScratchFolder scratch{"jetstack-ui"};
+  const std::filesystem::path folder = scratch.Path();
 };
 
 TEST_F(UiDataTest, AScreenMadeFromDesignerDataLaysOutAndTakesPresses) {

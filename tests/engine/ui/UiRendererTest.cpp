@@ -22,6 +22,7 @@
 #include "tests/engine/ui/UiScene.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace engine {
 namespace {
@@ -230,7 +231,8 @@ TEST_F(UiRendererTest, AFocusedInputFieldShowsACaretAfterItsText) {
 }
 
 TEST_F(UiRendererTest, ATexturedImageShowsItsPictureUprightAndAnUnreadableOneItsColourWithOneReport) {
-  const std::filesystem::path assets = std::filesystem::temp_directory_path() / "jetstack_ui_texture_test";
+  const testsupport::ScratchFolder scratch("jetstack-ui-texture");
+  const std::filesystem::path& assets = scratch.Path();
   std::filesystem::create_directories(assets / "ui");
   const std::uint8_t pixels[] = {0, 0,   255, 255, 0, 0,   255, 255,   // top row: blue
                                  0, 255, 0,   255, 0, 255, 0,   255};  // bottom row: green
@@ -249,7 +251,6 @@ TEST_F(UiRendererTest, ATexturedImageShowsItsPictureUprightAndAnUnreadableOneIts
   EXPECT_TRUE(IsRed(image.At(30, 120))) << "the colour alone";
   ASSERT_EQ(reports.lines.size(), 1u);
   EXPECT_NE(reports.lines[0].find("ui/missing.png"), std::string::npos) << reports.lines[0];
-  std::filesystem::remove_all(assets);
 }
 
 TEST_F(UiRendererTest, MoreVerticesThanSixteenBitIndicesReachStillDrawTheLastImageInPlace) {
@@ -275,8 +276,8 @@ TEST_F(UiRendererTest, ASteadyFramePreparesWithoutAllocating) {
 }
 
 TEST(UiRendererFontTest, AMissingOrBrokenFontFailsClearlyNamingThePath) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "jetstack_ui_font_test";
-  std::filesystem::create_directories(folder);
+  const testsupport::ScratchFolder scratch("jetstack-ui-font");
+  const std::filesystem::path& folder = scratch.Path();
   const std::filesystem::path notFont = folder / "notes.ttf";
   std::ofstream(notFont) << "these are not glyphs";
   struct Case {
@@ -296,7 +297,6 @@ TEST(UiRendererFontTest, AMissingOrBrokenFontFailsClearlyNamingThePath) {
     }
     EXPECT_FALSE(ui.Initialised());
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/race/MainManager.h"
 #include "game/ui/HapticManager.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -74,7 +75,7 @@ class PersistenceTest : public testing::Test {
     return std::nullopt;
   }
 
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::PreferenceStore store{folder.Path() / "prefs.json"};
   ItemSettings coins;
   LongVariable coinValue;

@@ -24,6 +24,7 @@
 #include "game/helpers/SingletonHelper.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -178,7 +179,7 @@ engine::TypeRegistry& Registry() {
 }
 
 TEST(VariableTest, DesignerDataSetsTheStartValueOfEachKind) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("b.json", R"({"type": "BoolVariable", "_value": true})");
   folder.Write("f.json", R"({"type": "FloatVariable", "_value": 0.25})");
   folder.Write("i.json", R"({"type": "IntVariable", "_value": -7})");

@@ -28,6 +28,7 @@
 #include "game/helpers/RegisterHelperTypes.h"
 #include "game/helpers/SingletonHelper.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace SceneHelpers {
 namespace {
@@ -309,8 +310,8 @@ TEST_F(ActionsSequenceTest, AWaitingFrameAllocatesNothing) {
 }
 
 TEST_F(ActionsSequenceTest, DesignerDataNamesObjectsComponentsAndAssets) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-sequence-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-sequence");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "blue.json") << R"({"type": "Material"})";
   std::ofstream(folder / "door.json") << R"({"type": "Template", "root": {"name": "Door", "id": "door",
     "components": [{"type": "MeshRenderer"}, {"type": "BoxCollider"},
@@ -347,7 +348,6 @@ TEST_F(ActionsSequenceTest, DesignerDataNamesObjectsComponentsAndAssets) {
   EXPECT_EQ(read.animations[0].trigger, "Open");
   EXPECT_EQ(read.events.size(), 1u);
   EXPECT_THROW(database.Load<engine::Template>("bad.json"), engine::AssetError);
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

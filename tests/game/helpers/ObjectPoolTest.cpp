@@ -17,6 +17,7 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/helpers/TaskUtils.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace SceneHelpers {
 namespace {
@@ -33,29 +34,20 @@ using Reports = testsupport::ReportCapture;
 class Templates {
  public:
   Templates() {
-    root_ = std::filesystem::temp_directory_path() /
-            ("jetstack-pool-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" +
-             std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(root_);
     Write("gem.json", R"({"type": "Template", "root": {"position": [1, 2, 3]}})");
     Write("coin.json", R"({"type": "Template", "root": {"active": false}})");
     database_ = std::make_unique<engine::AssetDatabase>(root_);
     gem = database_->Load<Template>("gem.json");
     coin = database_->Load<Template>("coin.json");
   }
-  ~Templates() {
-    database_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
   Ref<Template> gem, coin;
 
  private:
   void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
 
-  std::filesystem::path root_;
-  std::unique_ptr<engine::AssetDatabase> database_;
+  testsupport::ScratchFolder scratch_{"jetstack-pool"};
+  const std::filesystem::path root_ = scratch_.Path();
+  std::unique_ptr<engine::AssetDatabase> database_;  // goes before the folder
 };
 
 class ObjectPoolTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "game/level/RegisterLevelTypes.h"
 #include "game/level/Waypoint.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(CourseTest, DesignerDataMakesACourseWithItsWaypointsAndAGoal) {
   engine::TypeRegistry registry;
   engine::RegisterDataTypes(registry);
   RegisterLevelTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("segment.json", R"({"type": "Template", "root": {"name": "Segment", "children": [
       {"name": "Course", "components": [{"type": "Course"}], "children": [
         {"name": "W0", "position": [0, 1, 10], "components": [{"type": "Waypoint"}]},

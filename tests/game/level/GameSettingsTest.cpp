@@ -23,6 +23,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(GameSettingsTest, ReadsTheLevelAndItemSettingsFromDesignerData) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("segments/a.json", R"({"type": "Template", "root": {}})");
   folder.Write("segments/b.json", R"({"type": "Template", "root": {}})");
   folder.Write("levels/hard.json", R"({"type": "LevelSettings", "segmentsNumber": 3, "tutorial": "None",

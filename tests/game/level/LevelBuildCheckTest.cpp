@@ -20,6 +20,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -97,7 +98,7 @@ struct BrokenLevel {
 class LevelBuildCheckBrokenTest : public testing::TestWithParam<BrokenLevel> {};
 
 TEST_P(LevelBuildCheckBrokenTest, ReportsTheSettingsFileAndTheLevelNumber) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("segments/good.json", kGood);
   folder.Write("segments/no-course.json", kNoCourse);
   folder.Write("segments/no-waypoints.json", kNoWaypoints);
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BrokenLevel>& info) { return std::string(info.param.label); });
 
 TEST(LevelBuildCheckTest, AnEntryWithoutSettingsIsReportedWithItsStartLevelAndTheOthersStillBuild) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("segments/good.json", kGood);
   folder.Write(
       "levels/fine.json",

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -23,6 +22,7 @@
 #include "game/helpers/SingletonHelper.h"
 #include "game/level/MovingObject.h"
 #include "game/level/RegisterLevelTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -326,8 +326,8 @@ TEST_F(MovingObjectTest, DestroyingItDuringItsWaitsOrItsLoopsEndsEverything) {
 }
 
 TEST_F(MovingObjectTest, DesignerDataNamesTheMotionAndTheEasing) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-movers-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-movers");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "good.json") << R"({"type": "Template", "root": {"name": "Saw", "components": [
     {"type": "AnimationStateMachine"},
     {"type": "MovingObject", "movementType": "Circular", "movementDuration": 4, "ease": "OutBounce",
@@ -360,7 +360,6 @@ TEST_F(MovingObjectTest, DesignerDataNamesTheMotionAndTheEasing) {
           << what;
     }
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MovingObjectTest, DesignerDataKeepsTheCircleHorizontal) {

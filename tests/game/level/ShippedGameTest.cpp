@@ -44,6 +44,7 @@
 #include "game/ui/UIManager.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -103,7 +104,7 @@ class ShippedGameTest : public testing::Test {
   }
 
   testsupport::ReportCapture errors;
-  datatest::ScratchFolder scratch;
+  testsupport::ScratchFolder scratch;
   engine::PreferenceStore store{scratch.Path() / "prefs.json"};
   engine::TypeRegistry registry;
   engine::AssetDatabase database{JETSTACK_SOURCE_ASSETS, registry};

@@ -38,6 +38,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/racers/RacerScene.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -131,7 +132,7 @@ class GameplayFlowTest : public testing::Test {
   float Heading() const { return engine::RotationToHeading(player->GetSceneObject().GetTransform().Rotation()); }
 
   testsupport::ReportCapture reports;
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   engine::PreferenceStore store{assets.Path() / "prefs.json"};
   engine::TypeRegistry registry;
   engine::AssetDatabase database{assets.Path(), registry};

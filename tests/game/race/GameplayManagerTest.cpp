@@ -14,6 +14,7 @@
 #include "game/race/RegisterRaceTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -49,7 +50,7 @@ TEST(GameplayManagerTest, DesignerDataFillsTheFieldsAndRefusesAUnitThatIsNotPosi
   engine::TypeRegistry registry;
   engine::RegisterDataTypes(registry);
   RegisterRaceTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("scene.json", R"({"type": "Scene", "objects": [{"name": "Gameplay",
       "components": [{"type": "GameplayManager", "preventLosing": true, "fuelUnitDuration": 0.5}]}]})");
   assets.Write("bad.json", R"({"type": "Scene", "objects": [{"name": "Gameplay",

@@ -24,6 +24,7 @@
 #include "game/ui/HapticManager.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -105,7 +106,7 @@ class MainManagerTest : public testing::Test {
   std::vector<CoinSet> TakeSets() { return std::exchange(sets, {}); }
 
   testsupport::ReportCapture reports;
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::PreferenceStore store{folder.Path() / "prefs.json"};
   GameSettings settings;
   ItemSettings coins;
@@ -236,7 +237,7 @@ TEST_F(MainManagerTest, DesignerDataFillsTheFourFields) {
   RegisterLevelTypes(registry);
   RegisterPlayerDataTypes(registry);
   RegisterRaceTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("items/coins.json", R"({"type": "ItemSettings", "id": 3})");
   assets.Write("variables/coins.json", R"({"type": "LongVariable", "_value": 0})");
   assets.Write("settings/game.json", R"({"type": "GameSettings", "levelsSettings": []})");

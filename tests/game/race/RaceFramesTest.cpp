@@ -46,6 +46,7 @@
 #include "tests/game/racers/RacerScene.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -176,7 +177,7 @@ class RaceScene {
   }
 
   testsupport::ReportCapture reports;
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   engine::PreferenceStore store{assets.Path() / "prefs.json"};
   engine::TypeRegistry registry;
   engine::AssetDatabase database{assets.Path(), registry};

@@ -18,6 +18,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/race/RaceAssets.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -48,7 +49,7 @@ class RaceRunnerTest : public testing::Test {
   }
   std::string Saved() const { return store.GetString(Persistence::PreferenceKey, "(none)"); }
 
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::TypeRegistry registry;
   engine::PreferenceStore store{folder.Path() / "prefs.json"};
 };

@@ -26,6 +26,7 @@
 #include "tests/game/racers/RacerScene.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -578,7 +579,7 @@ TEST(BotCharacterDataTest, DesignerDataFillsTheFieldsAndRefusesChancesOutsideZer
   engine::RegisterAnimTypes(registry);
   RegisterLevelTypes(registry);
   RegisterRacerTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("bot.json", R"({"type": "Template", "root": {"name": "Bot", "layer": 2, "components": [
       {"type": "CapsuleCollider", "center": [0, 1, 0], "friction": 0}, {"type": "Rigidbody", "isKinematic": true},
       {"type": "Jetpack"}, {"type": "AnimationStateMachine"},

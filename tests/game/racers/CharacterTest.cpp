@@ -21,6 +21,7 @@
 #include "tests/game/racers/RacerScene.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -506,7 +507,7 @@ TEST(CharacterDataTest, DesignerDataFillsTheFieldsAndRefusesNegativeRates) {
   engine::RegisterAnimTypes(registry);
   RegisterLevelTypes(registry);
   RegisterRacerTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("racer.json", R"({"type": "Template", "root": {"name": "Racer", "layer": 2, "components": [
       {"type": "CapsuleCollider", "center": [0, 1, 0], "friction": 0}, {"type": "Rigidbody"},
       {"type": "Jetpack"},

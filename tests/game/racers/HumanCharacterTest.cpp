@@ -18,6 +18,7 @@
 #include "game/racers/RegisterRacerTypes.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/racers/RacerScene.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -184,7 +185,7 @@ TEST(HumanCharacterDataTest, DesignerDataFillsItsOwnFieldsAndTheRacersBefore) {
   engine::RegisterAnimTypes(registry);
   RegisterLevelTypes(registry);
   RegisterRacerTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("player.json", R"({"type": "Template", "root": {"name": "Player", "components": [
       {"type": "HumanCharacter", "dragSensibility": 200, "joystickSensibility": 90, "runSpeed": 7}]}})");
   engine::AssetDatabase database(assets.Path(), registry);

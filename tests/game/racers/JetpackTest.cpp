@@ -23,6 +23,7 @@
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/game/racers/RacerScene.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -287,7 +288,7 @@ TEST(JetpackDataTest, DesignerDataFillsTheJetpackAndThePickup) {
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
   RegisterRacerTypes(registry);
-  datatest::ScratchFolder assets;
+  testsupport::ScratchFolder assets;
   assets.Write("racer.json", R"({"type": "Template", "root": {"name": "Racer",
       "components": [{"type": "Jetpack", "particles": [{"ref": "flames", "component": "ParticleEmitter"}],
           "fuelRoot": {"ref": "back"}, "fuelRootOffset": [0, 0.1, 0], "fuelIncrementalOffset": [0, 0.4, 0],

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,6 +29,7 @@
 #include "game/ui/CameraController.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -241,8 +241,8 @@ TEST_F(CameraControllerTest, ASteadyFrameWithAGlideAndAShakeAllocatesNothing) {
 }
 
 TEST_F(CameraControllerTest, DesignerDataSetsTargetOffsetAndBounds) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "jetstack-camera-XXXXXX").string();
-  const std::filesystem::path folder = mkdtemp(pattern.data());
+  const testsupport::ScratchFolder scratch("jetstack-camera");
+  const std::filesystem::path& folder = scratch.Path();
   std::ofstream(folder / "rig.json") << R"({"type": "Template", "root": {"name": "Rig", "children": [
     {"name": "Player", "id": "player"},
     {"name": "Camera", "components": [{"type": "CameraController", "target": {"ref": "player"},
@@ -272,7 +272,6 @@ TEST_F(CameraControllerTest, DesignerDataSetsTargetOffsetAndBounds) {
   } catch (const engine::AssetError& error) {
     EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
   }
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
@@ -287,8 +286,8 @@ TEST(ShippedCameraTest, FollowsThePlayerFromBehindAtTheCameraOffset) {
   engine::TypeRegistry registry;
   RegisterGameTypes(registry);
   engine::AssetDatabase assets(JETSTACK_SOURCE_ASSETS, registry);
-  const std::filesystem::path prefs =
-      std::filesystem::temp_directory_path() / ("jetstack-camera-test-" + std::to_string(getpid()) + ".json");
+  const testsupport::ScratchFolder scratch("jetstack-camera-test");
+  const std::filesystem::path prefs = scratch.File("prefs.json");
   engine::PreferenceStore store(prefs);
   {
     HeadlessGame game(assets, store, 0);
@@ -313,7 +312,6 @@ TEST(ShippedCameraTest, FollowsThePlayerFromBehindAtTheCameraOffset) {
     EXPECT_NEAR(seen.x, screen.Width() / 2.0f, screen.Width() * 0.05f) << "the racer is off the middle";
   }
   Inventory::ClearAll();
-  std::filesystem::remove(prefs);
 }
 
 }  // namespace

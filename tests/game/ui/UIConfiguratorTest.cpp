@@ -28,6 +28,7 @@
 #include "game/ui/UIConfigurator.h"
 #include "game/ui/Vector3Value.h"
 #include "tests/engine/data/DataTestTypes.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -121,7 +122,7 @@ class ConfiguratorTest : public testing::TestWithParam<CultureCase> {
   std::string D(const char* text) const { return InCulture(text, GetParam().decimal); }
 
   const engine::Culture saved;
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   engine::TypeRegistry registry;
   engine::AssetDatabase assets{JETSTACK_SOURCE_ASSETS, registry};
   engine::PreferenceStore store{folder.Path() / "prefs.json"};

@@ -21,6 +21,7 @@
 #include "game/ui/WinScreen.h"
 #include "tests/engine/data/DataTestTypes.h"
 #include "tests/support/ReportCapture.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace game {
 namespace {
@@ -240,7 +241,7 @@ engine::TypeRegistry& Registry() {
 }
 
 TEST(UIDesignerDataTest, TheScreensTheManagerAndTheInputHandlerLoadFromAScene) {
-  datatest::ScratchFolder folder;
+  testsupport::ScratchFolder folder;
   folder.Write("scene.json", R"({"type": "Scene", "objects": [
       {"name": "Canvas", "children": [
         {"name": "Main", "id": "main", "components": [{"type": "MainScreen"}]},
