@@ -4,8 +4,8 @@
 # where <key> hashes the compiler's version, the flags and the library's recipe below, so a change to any of them
 # builds that library anew and a fresh clone (or CI) on the same machine reuses what is there.
 # Sources come from Debian's source packages through a private source list inside the cache (the system's apt
-# sources are never touched); Recast/Detour from its tarball (RECAST_TARBALL, or ../shared/third_party/ beside
-# the checkout).
+# sources are never touched); Recast/Detour from its tarball in JETSTACK_THIRD_PARTY (default: ../shared/third_party
+# beside the checkout).
 # Prints, as its last line, the folder that holds one link per library (sdl2, bullet, ...): the JETSTACK_WEB_LIBS
 # of the web preset.
 set -euo pipefail
@@ -178,8 +178,9 @@ library() {
   dir="$cache/$name-$version-$key"
   if [[ ! -f "$dir/.complete" ]]; then
     if [[ "$pkg" == - ]]; then
-      local tarball="${RECAST_TARBALL:-$root/../shared/third_party/$RECAST_NAME.tar.gz}"
-      [[ -f "$tarball" ]] || fail "Recast/Detour: $tarball: no such file (set RECAST_TARBALL to its path)"
+      local tarball="${JETSTACK_THIRD_PARTY:-$root/../shared/third_party}/$RECAST_NAME.tar.gz"
+      [[ -f "$tarball" ]] || fail "Recast/Detour: $tarball: no such file (set JETSTACK_THIRD_PARTY to the folder" \
+        "that holds $RECAST_NAME.tar.gz)"
       from="$src/$RECAST_NAME"
       rm -rf "$from" && mkdir -p "$from"
       tar -xzf "$tarball" -C "$from" --strip-components=1 || fail "Recast/Detour: $tarball: cannot unpack"
