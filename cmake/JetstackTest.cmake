@@ -33,7 +33,7 @@ function(jetstack_add_test)
     set(ARG_LIBS jetstack_engine)
   endif()
   target_link_libraries(${exe} PRIVATE GTest::gtest_main GTest::gmock ${ARG_LIBS})
-  jetstack_target(${exe})
+  jetstack_target(${exe} TEST)
 
   add_test(NAME ${test_name} COMMAND ${exe})
   # AddressSanitizer finds a stack use after return (a routine writing to a dead local, say) only when asked;

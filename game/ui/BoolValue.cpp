@@ -24,18 +24,9 @@ void BoolValue::Init(const std::string& propertyName, ParameterChanged onValueCh
   SetTitle(propertyName);
   engine::Toggle& toggle = *inputField;
   toggle.SetIsOnQuietly(std::get<bool>(initialValue));
-  Listen(inputField, toggle.onValueChanged.Subscribe([onValueChange](bool on) { onValueChange(ParameterValue(on)); }));
+  listening.Set(inputField, [onValueChange](bool on) { onValueChange(ParameterValue(on)); });
 }
 
-void BoolValue::Listen(const engine::Ref<engine::Toggle>& widget, engine::SubscriptionToken subscription) {
-  OnDestroy();
-  listened = widget;
-  token = subscription;
-}
-
-void BoolValue::OnDestroy() {
-  if (engine::Toggle* toggle = listened.Get()) toggle->onValueChanged.Unsubscribe(token);
-  listened = nullptr;
-}
+void BoolValue::OnDestroy() { listening.Reset(); }
 
 }  // namespace game

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "engine/core/Event.h"
+#include "engine/core/EventSubscription.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/Toggle.h"
 #include "game/ui/PropertyValueBase.h"
-
-namespace engine {
-class Toggle;
-}  // namespace engine
 
 namespace game {
 
@@ -26,11 +23,9 @@ class BoolValue : public PropertyValueBase {
             const engine::ConfiguratorAttribute& attribute) override;
 
  private:
-  void Listen(const engine::Ref<engine::Toggle>& widget, engine::SubscriptionToken subscription);
   void OnDestroy() override;
 
-  engine::Ref<engine::Toggle> listened;
-  engine::SubscriptionToken token = 0;
+  engine::EventSubscription<&engine::Toggle::onValueChanged> listening;
 };
 
 }  // namespace game

@@ -24,21 +24,12 @@ void FloatValue::Init(const std::string& propertyName, ParameterChanged onValueC
   SetTitle(propertyName);
   engine::InputField& field = *inputField;
   field.SetTextQuietly(engine::Culture::Current().FormatFloat(std::get<float>(initialValue)));
-  Listen(inputField, field.onValueChanged.Subscribe([onValueChange](const std::string& text) {
+  listening.Set(inputField, [onValueChange](const std::string& text) {
     float value = 0;
     if (engine::Culture::Current().TryParseFloat(text, value)) onValueChange(ParameterValue(value));
-  }));
+  });
 }
 
-void FloatValue::Listen(const engine::Ref<engine::InputField>& widget, engine::SubscriptionToken subscription) {
-  OnDestroy();
-  listened = widget;
-  token = subscription;
-}
-
-void FloatValue::OnDestroy() {
-  if (engine::InputField* field = listened.Get()) field->onValueChanged.Unsubscribe(token);
-  listened = nullptr;
-}
+void FloatValue::OnDestroy() { listening.Reset(); }
 
 }  // namespace game

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "engine/core/Event.h"
+#include "engine/core/EventSubscription.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/InputField.h"
 #include "game/ui/PropertyValueBase.h"
-
-namespace engine {
-class InputField;
-}  // namespace engine
 
 namespace game {
 
@@ -27,11 +24,9 @@ class FloatValue : public PropertyValueBase {
             const engine::ConfiguratorAttribute& attribute) override;
 
  private:
-  void Listen(const engine::Ref<engine::InputField>& widget, engine::SubscriptionToken subscription);
   void OnDestroy() override;
 
-  engine::Ref<engine::InputField> listened;
-  engine::SubscriptionToken token = 0;
+  engine::EventSubscription<&engine::InputField::onValueChanged> listening;
 };
 
 }  // namespace game

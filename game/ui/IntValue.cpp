@@ -24,21 +24,12 @@ void IntValue::Init(const std::string& propertyName, ParameterChanged onValueCha
   SetTitle(propertyName);
   engine::InputField& field = *inputField;
   field.SetTextQuietly(engine::Culture::Current().FormatInt(std::get<std::int32_t>(initialValue)));
-  Listen(inputField, field.onValueChanged.Subscribe([onValueChange](const std::string& text) {
+  listening.Set(inputField, [onValueChange](const std::string& text) {
     std::int32_t value = 0;
     if (engine::Culture::Current().TryParseInt(text, value)) onValueChange(ParameterValue(value));
-  }));
+  });
 }
 
-void IntValue::Listen(const engine::Ref<engine::InputField>& widget, engine::SubscriptionToken subscription) {
-  OnDestroy();
-  listened = widget;
-  token = subscription;
-}
-
-void IntValue::OnDestroy() {
-  if (engine::InputField* field = listened.Get()) field->onValueChanged.Unsubscribe(token);
-  listened = nullptr;
-}
+void IntValue::OnDestroy() { listening.Reset(); }
 
 }  // namespace game

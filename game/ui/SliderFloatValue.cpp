@@ -30,22 +30,13 @@ void SliderFloatValue::Init(const std::string& propertyName, ParameterChanged on
   }
   bar.SetValueQuietly(value);
   ShowNumber(value);
-  Listen(slider, bar.onValueChanged.Subscribe([this, onValueChange](float changed) {
+  listening.Set(slider, [this, onValueChange](float changed) {
     onValueChange(ParameterValue(changed));
     ShowNumber(changed);
-  }));
+  });
 }
 
-void SliderFloatValue::Listen(const engine::Ref<engine::Slider>& widget, engine::SubscriptionToken subscription) {
-  OnDestroy();
-  listened = widget;
-  token = subscription;
-}
-
-void SliderFloatValue::OnDestroy() {
-  if (engine::Slider* bar = listened.Get()) bar->onValueChanged.Unsubscribe(token);
-  listened = nullptr;
-}
+void SliderFloatValue::OnDestroy() { listening.Reset(); }
 
 void SliderFloatValue::ShowNumber(float value) const {
   if (engine::Text* number = text.Get()) number->SetText(engine::Culture::Current().FormatFloat(value));

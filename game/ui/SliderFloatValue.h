@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/core/Event.h"
+#include "engine/core/EventSubscription.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/Slider.h"
 #include "game/ui/PropertyValueBase.h"
 
 namespace engine {
-class Slider;
 class Text;
 }  // namespace engine
 
@@ -29,12 +29,10 @@ class SliderFloatValue : public PropertyValueBase {
             const engine::ConfiguratorAttribute& attribute) override;
 
  private:
-  void Listen(const engine::Ref<engine::Slider>& widget, engine::SubscriptionToken subscription);
   void OnDestroy() override;
   void ShowNumber(float value) const;
 
-  engine::Ref<engine::Slider> listened;
-  engine::SubscriptionToken token = 0;
+  engine::EventSubscription<&engine::Slider::onValueChanged> listening;
 };
 
 }  // namespace game

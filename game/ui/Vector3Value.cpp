@@ -20,14 +20,12 @@ const engine::TypeInfo& Vector3Value::StaticType() {
 void Vector3Value::Init(const std::string& propertyName, ParameterChanged onValueChange,
                         const ParameterValue& initialValue, const engine::ConfiguratorAttribute& /*attribute*/) {
   SetTitle(propertyName);
-  OnDestroy();
   const glm::vec3 value = std::get<glm::vec3>(initialValue);
   for (int i = 0; i < 3; ++i) {
     engine::InputField& field = *inputFields[i];
     field.SetTextQuietly(engine::Culture::Current().FormatFloat(value[i]));
-    listened[i] = inputFields[i];
-    tokens[i] = field.onValueChanged.Subscribe(
-        [this, onValueChange](const std::string& /*text*/) { onValueChange(ParameterValue(Rebuild())); });
+    listening[i].Set(inputFields[i],
+                     [this, onValueChange](const std::string& /*text*/) { onValueChange(ParameterValue(Rebuild())); });
   }
 }
 
@@ -44,10 +42,7 @@ glm::vec3 Vector3Value::Rebuild() const {
 }
 
 void Vector3Value::OnDestroy() {
-  for (int i = 0; i < 3; ++i) {
-    if (engine::InputField* field = listened[i].Get()) field->onValueChanged.Unsubscribe(tokens[i]);
-    listened[i] = nullptr;
-  }
+  for (auto& subscription : listening) subscription.Reset();
 }
 
 }  // namespace game

@@ -2,13 +2,10 @@
 
 #include <array>
 
-#include "engine/core/Event.h"
+#include "engine/core/EventSubscription.h"
 #include "engine/core/Ref.h"
+#include "engine/ui/InputField.h"
 #include "game/ui/PropertyValueBase.h"
-
-namespace engine {
-class InputField;
-}
 
 namespace game {
 
@@ -33,8 +30,7 @@ class Vector3Value : public PropertyValueBase {
   void OnDestroy() override;
   glm::vec3 Rebuild() const;
 
-  std::array<engine::Ref<engine::InputField>, 3> listened;
-  std::array<engine::SubscriptionToken, 3> tokens{};
+  std::array<engine::EventSubscription<&engine::InputField::onValueChanged>, 3> listening;
 };
 
 }  // namespace game

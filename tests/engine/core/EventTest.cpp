@@ -3,7 +3,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Event.h"
+#include "engine/core/EventSubscription.h"
 
 namespace engine {
 namespace {
@@ -72,6 +74,40 @@ TEST(EventTest, ThrowingHandlerEndsDispatchAndLeavesEventUsable) {
   event.Invoke();
   EXPECT_EQ(after, 1);
   EXPECT_EQ(event.HandlerCount(), 1u);
+}
+
+struct Ringer : Component {
+  Event<int> rang;
+};
+
+TEST(EventTest, ASubscriptionLetsGoOnSetResetAndDestructionAndForgetsADestroyedOwner) {
+  Engine engine;
+  Ringer& first = engine.CreateObject("first").AddComponent<Ringer>();
+  Ringer& second = engine.CreateObject("second").AddComponent<Ringer>();
+  std::vector<int> heard;
+  {
+    EventSubscription<&Ringer::rang> subscription;
+    subscription.Set(first, [&](int value) { heard.push_back(value); });
+    first.rang.Invoke(1);
+    subscription.Set(second, [&](int value) { heard.push_back(10 * value); });
+    EXPECT_TRUE(first.rang.Empty()) << "Set lets go of the previous owner";
+    second.rang.Invoke(2);
+    subscription.Reset();
+    second.rang.Invoke(3);
+    subscription.Set(second, [&](int value) { heard.push_back(100 * value); });
+  }
+  EXPECT_TRUE(second.rang.Empty()) << "the destructor lets go";
+  EXPECT_EQ(heard, (std::vector<int>{1, 20}));
+
+  EventSubscription<&Ringer::rang> outliving;
+  outliving.Set(first, [](int) {});
+  engine.Destroy(first.GetSceneObject());
+  engine.RunFrame(0.01);
+  outliving.Reset();  // the owner is gone: nothing to let go of
+  outliving.Set(Ref<Ringer>(), [](int) {});
+  outliving.Set(second, [&](int value) { heard.push_back(value); });
+  second.rang.Invoke(4);
+  EXPECT_EQ(heard.back(), 4);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -141,10 +142,11 @@ TEST(PreferenceStoreFormatTest, DeepNestingCostsNoStackAndOnlyItsEntry) {
 }
 
 TEST(PreferenceStoreFormatTest, LongKeysAreCutInMessagesAtACharacterBoundary) {
-  const std::string key = std::string(59, 'k') + "\xC3\xA9" + std::string(100, 'k');
-  const auto read = PreferenceStoreFormat::Read("{\"" + key + "\": 3}");
+  // Built with fmt: g++ 12 at -O3 warns falsely (array-bounds) on `"literal" + std::string(n, c)`.
+  const std::string key = fmt::format("{}\xC3\xA9{}", std::string(59, 'k'), std::string(100, 'k'));
+  const auto read = PreferenceStoreFormat::Read(fmt::format("{{\"{}\": 3}}", key));
   ASSERT_EQ(read.skipped.size(), 1u);
-  EXPECT_EQ(read.skipped[0], "\"" + std::string(59, 'k') + "...\": is not an object {\"<kind>\": value}");
+  EXPECT_EQ(read.skipped[0], fmt::format("\"{}...\": is not an object {{\"<kind>\": value}}", std::string(59, 'k')));
 }
 
 }  // namespace
