@@ -1,30 +1,12 @@
 #include "engine/core/FloatChars.h"
 
-#ifdef __EMSCRIPTEN__
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#endif
 
 namespace engine {
-
-#ifndef __EMSCRIPTEN__
-
-std::to_chars_result FloatChars::ToChars(char* first, char* last, float value) {
-  return std::to_chars(first, last, value);
-}
-std::to_chars_result FloatChars::ToChars(char* first, char* last, float value, int precision) {
-  return std::to_chars(first, last, value, std::chars_format::general, precision);
-}
-std::from_chars_result FloatChars::FromChars(const char* first, const char* last, float& value) {
-  return std::from_chars(first, last, value);
-}
-std::from_chars_result FloatChars::FromChars(const char* first, const char* last, double& value) {
-  return std::from_chars(first, last, value);
-}
-
-#else
 
 namespace {
 
@@ -37,6 +19,26 @@ std::size_t NumberLength(const char* first, const char* last) {
     return p - start;
   };
   if (p != last && *p == '-') ++p;
+  // "inf", "infinity" and "nan" in any case, "nan(letters, digits or _)" too.
+  const auto word = [&](const char* lower) {
+    const std::size_t n = std::strlen(lower);
+    if (static_cast<std::size_t>(last - p) < n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if ((p[i] | 0x20) != lower[i]) return false;
+    }
+    p += n;
+    return true;
+  };
+  if (word("infinity") || word("inf")) return static_cast<std::size_t>(p - first);
+  if (word("nan")) {
+    const char* end = p;
+    if (end != last && *end == '(') {
+      ++end;
+      while (end != last && (std::isalnum(static_cast<unsigned char>(*end)) || *end == '_')) ++end;
+      if (end != last && *end == ')') p = end + 1;
+    }
+    return static_cast<std::size_t>(p - first);
+  }
   const auto whole = digits();
   std::ptrdiff_t fraction = 0;
   if (p != last && *p == '.') {
@@ -77,7 +79,7 @@ std::to_chars_result Write(char* first, char* last, float value, int precision) 
 
 }  // namespace
 
-std::to_chars_result FloatChars::ToChars(char* first, char* last, float value) {
+std::to_chars_result FloatChars::PortableToChars(char* first, char* last, float value) {
   // The fewest significant digits that read back as the same float (9 always do).
   char buffer[64];
   for (int precision = 1; precision < 9; ++precision) {
@@ -87,16 +89,46 @@ std::to_chars_result FloatChars::ToChars(char* first, char* last, float value) {
   return Write(first, last, value, 9);
 }
 
-std::to_chars_result FloatChars::ToChars(char* first, char* last, float value, int precision) {
+std::to_chars_result FloatChars::PortableToChars(char* first, char* last, float value, int precision) {
   return Write(first, last, value, precision);
 }
 
-std::from_chars_result FloatChars::FromChars(const char* first, const char* last, float& value) {
+std::from_chars_result FloatChars::PortableFromChars(const char* first, const char* last, float& value) {
   return Read(first, last, value, [](const char* text) { return std::strtof(text, nullptr); });
 }
 
-std::from_chars_result FloatChars::FromChars(const char* first, const char* last, double& value) {
+std::from_chars_result FloatChars::PortableFromChars(const char* first, const char* last, double& value) {
   return Read(first, last, value, [](const char* text) { return std::strtod(text, nullptr); });
+}
+
+#ifdef __EMSCRIPTEN__
+
+std::to_chars_result FloatChars::ToChars(char* first, char* last, float value) {
+  return PortableToChars(first, last, value);
+}
+std::to_chars_result FloatChars::ToChars(char* first, char* last, float value, int precision) {
+  return PortableToChars(first, last, value, precision);
+}
+std::from_chars_result FloatChars::FromChars(const char* first, const char* last, float& value) {
+  return PortableFromChars(first, last, value);
+}
+std::from_chars_result FloatChars::FromChars(const char* first, const char* last, double& value) {
+  return PortableFromChars(first, last, value);
+}
+
+#else
+
+std::to_chars_result FloatChars::ToChars(char* first, char* last, float value) {
+  return std::to_chars(first, last, value);
+}
+std::to_chars_result FloatChars::ToChars(char* first, char* last, float value, int precision) {
+  return std::to_chars(first, last, value, std::chars_format::general, precision);
+}
+std::from_chars_result FloatChars::FromChars(const char* first, const char* last, float& value) {
+  return std::from_chars(first, last, value);
+}
+std::from_chars_result FloatChars::FromChars(const char* first, const char* last, double& value) {
+  return std::from_chars(first, last, value);
 }
 
 #endif

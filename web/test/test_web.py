@@ -26,6 +26,16 @@ VIEWPORT = {"width": 412, "height": 915, "deviceScaleFactor": 2, "mobile": True}
 DOWNLOAD_LIMIT = 3 * 1024 * 1024  # bytes, gzipped
 FIRST_FRAME_GOAL = 1.5  # s after navigation
 RACE_LIMIT = 120  # s of real time for one race
+HIDE_PAGE = """(() => {
+  Object.defineProperty(document, "hidden", {configurable: true, get: () => true});
+  Object.defineProperty(document, "visibilityState", {configurable: true, get: () => "hidden"});
+  document.dispatchEvent(new Event("visibilitychange"));
+})()"""
+SHOW_PAGE = """(() => {
+  delete document.hidden;
+  delete document.visibilityState;
+  document.dispatchEvent(new Event("visibilitychange"));
+})()"""
 PAGE_FILES = ["index.html", "jetstack-page.js", "jetstack-page.css", "jetstack.js", "jetstack.wasm", "jetstack.data"]
 
 
@@ -147,6 +157,19 @@ def run(site, out, chromium):
         start_level = state["level"]
         page.screenshot(os.path.join(out, "main-screen.png"))
         print(f"test-web: main screen at level {start_level}, first frame {figures['firstFrameSeconds']} s after navigation")
+
+        # The game stands still while the page is hidden and goes on when it shows again (SDL hears the page's
+        # visibilitychange; the document's own state is overridden for it, as headless pages stay visible).
+        page.evaluate(HIDE_PAGE)
+        time.sleep(0.3)
+        hidden_from = game.state()["frames"]
+        time.sleep(0.6)
+        hidden_to = game.state()["frames"]
+        page.evaluate(SHOW_PAGE)
+        if hidden_to != hidden_from:
+            raise Failure(f"the game drew {hidden_to - hidden_from} frames while the page was hidden")
+        game.wait("frames again once the page shows", lambda s: s["frames"] > hidden_to + 10, 10)
+        print("test-web: the game paused while the page was hidden and went on when it showed")
 
         # A touch on the start button starts a race; drags turn the player.
         game.tap_button(state, "start", "the start button")
