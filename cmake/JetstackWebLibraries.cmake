@@ -44,7 +44,6 @@ function(jetstack_web_library target folder)
 endfunction()
 
 jetstack_web_library(SDL2::SDL2 sdl2 INCLUDE SDL2 LIBS SDL2)
-jetstack_web_library(SDL2_mixer::SDL2_mixer sdl2_mixer INCLUDE SDL2 LIBS SDL2_mixer)
 # Dynamics before collision before the maths, as a static link wants them.
 jetstack_web_library(PkgConfig::BULLET bullet INCLUDE bullet LIBS BulletDynamics BulletCollision LinearMath)
 jetstack_web_library(box2d::box2d box2d LIBS box2d)
@@ -53,8 +52,9 @@ jetstack_web_library(PkgConfig::STB stb INCLUDE stb LIBS stb)
 jetstack_web_library(fmt::fmt fmt LIBS fmt)
 jetstack_web_library(glm::glm headers)
 jetstack_web_library(nlohmann_json::nlohmann_json headers)
-# Found by engine/CMakeLists.txt as on the desktop, below this root.
-list(APPEND CMAKE_FIND_ROOT_PATH "${JETSTACK_WEB_LIBS}/recast")
+# Found as on the desktop, below these roots: Recast/Detour by engine/CMakeLists.txt, SDL2_mixer by its CMake
+# config (written by web/build-libs.sh).
+list(APPEND CMAKE_FIND_ROOT_PATH "${JETSTACK_WEB_LIBS}/recast" "${JETSTACK_WEB_LIBS}/sdl2_mixer")
 
 # WebGL2 through emscripten's GL library; EGL is the platform's own there (SDL makes the context).
 add_library(OpenGL::OpenGL INTERFACE IMPORTED GLOBAL)

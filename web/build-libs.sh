@@ -102,6 +102,19 @@ build_sdl2_mixer() {
   cp "$from/include/SDL_mixer.h" "$to/include/SDL2/"
   compile "$to/lib/libSDL2_mixer.a" -I"$sdl2/include/SDL2" -I"$from/include" -I"$from/src" -I"$from/src/codecs" -- \
     "$from"/src/*.c "$from"/src/codecs/*.c
+  # find_package(SDL2_mixer CONFIG) finds it as on the desktop (the web build puts this folder on its find root).
+  mkdir -p "$to/lib/cmake/SDL2_mixer"
+  cat >"$to/lib/cmake/SDL2_mixer/SDL2_mixerConfig.cmake" <<'CONFIG'
+# SDL2_mixer built for WebAssembly by jetstack's web/build-libs.sh, without its optional decoders.
+get_filename_component(_sdl2_mixer_root "${CMAKE_CURRENT_LIST_DIR}/../../.." ABSOLUTE)
+if(NOT TARGET SDL2_mixer::SDL2_mixer)
+  add_library(SDL2_mixer::SDL2_mixer STATIC IMPORTED)
+  set_target_properties(SDL2_mixer::SDL2_mixer PROPERTIES
+    IMPORTED_LOCATION "${_sdl2_mixer_root}/lib/libSDL2_mixer.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${_sdl2_mixer_root}/include/SDL2")
+endif()
+set(SDL2_mixer_FOUND TRUE)
+CONFIG
 }
 
 build_bullet() {
