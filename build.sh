@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libbullet-dev libbox2d-dev librecast-dev libimgui-dev libglm-dev nlohmann-json3-dev libstb-dev
-  libcli11-dev libfmt-dev
+  libcli11-dev libfmt-dev libsdl2-mixer-dev libsndfile1-dev
   libgl1-mesa-dri libegl-mesa0 libgl-dev libegl-dev libopengl-dev fonts-dejavu-core
   locales
 )

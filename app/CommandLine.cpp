@@ -127,6 +127,12 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
           },
           "WxH"));
 
+  CLI::App* sounds = app.add_subcommand("sounds", "Write every sound effect and the music loop as WAV files");
+  addAssets(*sounds);
+  sounds->add_option("--out", options.out, "Folder to write the WAV files into (made when missing)")
+      ->type_name("DIR")
+      ->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -143,6 +149,7 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
                validate->parsed()     ? "jetstack validate"
                : race->parsed()       ? "jetstack race"
                : screenshot->parsed() ? "jetstack screenshot"
+               : sounds->parsed()     ? "jetstack sounds"
                                       : "jetstack");
     exitCode = 2;  // the usual exit status of a usage error
     return std::nullopt;
@@ -150,5 +157,6 @@ std::optional<CommandLine::Options> CommandLine::Parse(int argc, char** argv, in
   if (validate->parsed()) options.command = Command::Validate;
   if (race->parsed()) options.command = Command::Race;
   if (screenshot->parsed()) options.command = Command::Screenshot;
+  if (sounds->parsed()) options.command = Command::Sounds;
   return options;
 }

@@ -8,7 +8,7 @@
 // The jetstack command line. The only file that includes CLI11, whose headers take seconds to compile.
 class CommandLine {
  public:
-  enum class Command { Play, Validate, Race, Screenshot };
+  enum class Command { Play, Validate, Race, Screenshot, Sounds };
   struct Options {
     Command command = Command::Play;
     std::string assets;  // --assets: folder of designer data, checked to be one; empty = the default location
@@ -22,8 +22,9 @@ class CommandLine {
     bool autopilot = false;  // --autopilot: steer the player's racer
     bool joystick = false;   // --joystick: the joystick input mode instead of drag steering
     bool json = false;       // --json: one JSON object per race instead of the lines and the summary
+    // screenshot and sounds:
+    std::string out;  // --out: the PNG to write, or the folder of the WAV files (required)
     // screenshot only:
-    std::string out;                // --out: the PNG to write (required)
     std::string screen = "main";    // --screen: main, ingame, win or lose
     double seconds = 0.0;           // --seconds: s raced by the autopilot before the picture, >= 0
     int width = 540, height = 960;  // --size WxH: pixels, each 1..8192

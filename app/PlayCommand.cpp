@@ -16,6 +16,7 @@
 #include "engine/platform/PersistentStorage.h"
 #include "engine/platform/PlatformListener.h"
 #include "engine/platform/RenderToImage.h"
+#include "engine/platform/SdlAudioService.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -107,6 +108,9 @@ class PlayLoop {
  public:
   explicit PlayLoop(const PlayCommand::Settings& settings) : settings(settings) {
     session.emplace(settings, engine::WindowSettings{});
+    // Sound on the device while the window is open; it hands back to the silent service before the game goes.
+    audio.emplace();
+    engine::AudioService::Install(&*audio);
   }
 
   // PumpEvents → NewFrame → Engine::RunFrame → Renderer::RenderScreen → Present; false once the game ends, after
@@ -157,6 +161,7 @@ class PlayLoop {
 
   PlayCommand::Settings settings;
   std::optional<Session> session;
+  std::optional<engine::SdlAudioService> audio;  // after the session: closed before it
   bool typing = false;
   std::filesystem::file_time_type savedAt{};
 };

@@ -16,6 +16,7 @@ class Engine;
 //   PumpEvents → NewFrame → Engine::RunFrame → Renderer::RenderScreen → Present
 // until the window is closed (engine::SdlPlatform::RunFrames: in the browser, on the page's animation frames, and
 // Play returns at once). The preferences are saved on the platform's save hook and once more at the end.
+// Play sounds through SDL's audio device (engine::SdlAudioService); Screenshot stays silent.
 class PlayCommand {
  public:
   enum class Shot { Main, InGame, Win, Lose };

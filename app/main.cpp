@@ -7,6 +7,7 @@
 #include "app/CommandLine.h"
 #include "app/PlayCommand.h"
 #include "app/RaceCommand.h"
+#include "app/SoundsCommand.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/TypeRegistry.h"
@@ -105,6 +106,12 @@ int Validate(const Options& options) {
   return 0;
 }
 
+int Sounds(const Options& options) {
+  const fs::path folder = AssetsFolder(options);
+  if (!CheckAssetsFolder(folder)) return 1;
+  return SoundsCommand::Run(folder, options.out);
+}
+
 int Race(const Options& options) {
   RaceCommand::Settings settings;
   settings.assets = AssetsFolder(options);
@@ -129,6 +136,7 @@ int main(int argc, char** argv) {
     if (options->command == CommandLine::Command::Validate) return Validate(*options);
     if (options->command == CommandLine::Command::Race) return Race(*options);
     if (options->command == CommandLine::Command::Screenshot) return Screenshot(*options);
+    if (options->command == CommandLine::Command::Sounds) return Sounds(*options);
     return RunGame(*options);
   } catch (const std::exception& e) {
     fmt::print(stderr, "jetstack: {}\n", e.what());

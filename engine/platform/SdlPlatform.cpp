@@ -13,6 +13,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
+#include "engine/platform/AudioService.h"
 #include "engine/platform/PlatformListener.h"
 #include "engine/platform/SdlHapticService.h"
 #include "engine/render/Screen.h"
@@ -116,6 +117,7 @@ void SdlPlatform::Shutdown() {
     if (&HapticService::Current() == haptics_.get()) HapticService::Install(nullptr);
     haptics_.reset();
   }
+  if (Paused()) AudioService::Current().SetPaused(false);  // no window left to come back with
   SDL_StopTextInput();
   SDL_GL_DeleteContext(context_);
   SDL_DestroyWindow(window_);
@@ -251,6 +253,8 @@ void SdlPlatform::ProcessEvent(const SDL_Event& event) {
     default:
       break;
   }
+  // Sound stops with the window and comes back with it.
+  AudioService::Current().SetPaused(Paused());
 }
 
 double SdlPlatform::NewFrame() {

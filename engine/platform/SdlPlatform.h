@@ -28,7 +28,8 @@ class SdlHapticService;
 // drawn. Present waits for the display's refresh when vsync is on.
 //
 // The save hook runs when the app goes to the background (or loses its window) and when it is asked to quit, on
-// the main thread inside PumpEvents; an error it throws is reported and the platform goes on.
+// the main thread inside PumpEvents; an error it throws is reported and the platform goes on. The installed audio
+// service (AudioService::Current()) is paused while Paused() and resumed when the window comes back.
 class SdlPlatform {
  public:
   SdlPlatform();

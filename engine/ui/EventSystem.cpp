@@ -206,6 +206,11 @@ void EventSystem::PointerUp(int pointerId, const glm::vec2& screenPoint) {
   pointer->data.pressCamera.Reset();
   Deliver<PointerUpHandler>(element, data, [](PointerUpHandler& h, const PointerEventData& e) { h.OnPointerUp(e); });
   if (element && PressTargetAt(screenPoint) == element.Get()) {
+    try {
+      onClick.Invoke(*element);
+    } catch (...) {
+      ReportUnhandledError("EventSystem::onClick", std::current_exception());
+    }
     Deliver<PointerClickHandler>(element, data,
                                  [](PointerClickHandler& h, const PointerEventData& e) { h.OnPointerClick(e); });
   }

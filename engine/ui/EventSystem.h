@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Event.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/PointerEventData.h"
 
@@ -36,6 +37,8 @@ class Transform;
 // - Handlers are called in the order of their components; an error one throws is reported
 //   (ReportUnhandledError) and the dispatch goes on. An element destroyed meanwhile hears nothing more.
 // - A press anywhere but on the focused InputField ends its edit before the press is delivered.
+// - Before the click handlers of a click, onClick is raised with the clicked element, as it stands before the
+//   click changes anything; an error a subscriber throws is reported and the dispatch goes on.
 //
 // The dispatch itself allocates nothing for a move, and nothing for a press or a release once as many pointers
 // have been down together before (handlers may allocate on their own).
@@ -45,6 +48,9 @@ class EventSystem final : public EngineSystem {
   ~EventSystem() override;
 
   static constexpr float kDefaultDragThreshold = 10.0f;  // pixels
+
+  // Every click on an element that takes presses, before its own handlers (the game's click sound listens here).
+  Event<SceneObject&> onClick;
   float DragThreshold() const { return dragThreshold_; }
   void SetDragThreshold(float pixels);  // >= 0 and finite, else InvalidOperationError
 

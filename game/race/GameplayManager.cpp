@@ -21,6 +21,7 @@
 #include "game/racers/HumanCharacter.h"
 #include "game/ui/HapticManager.h"
 #include "game/ui/InputHandler.h"
+#include "game/ui/SoundManager.h"
 #include "game/ui/UIConfigurator.h"
 #include "game/ui/UIManager.h"
 
@@ -212,6 +213,7 @@ void GameplayManager::StartGame() {
   inputEnabled = true;
   UIManager::Instance()->ShowInGameScreen();
   HapticManager::OnGameStart();
+  SoundManager::OnGameStart();
   racer.OnGameStart();
 
   racersToStart.clear();
@@ -286,6 +288,7 @@ void GameplayManager::FinishGame(bool victory) {
   } else {
     UIManager::Instance()->ShowLoseScreen();
   }
+  SoundManager::OnGameEnd(victory);
   Persistence::Save();
 }
 
@@ -311,6 +314,10 @@ void GameplayManager::OnCharacterDeath(Character& character) {
 
 void GameplayManager::OnCharacterFinish(Character& character) {
   if (player.Get() == &character) EndGame(true);
+}
+
+void GameplayManager::OnCharacterPickUp(Character& character) {
+  if (player.Get() == &character) SoundManager::OnPlayerPickUp();
 }
 
 }  // namespace game

@@ -128,6 +128,8 @@ class GameplayManager : public engine::Component {
   virtual void OnCharacterDeath(Character& character);
   // A racer touched the goal: the player's racer's finish ends the race as a win, whoever came first.
   virtual void OnCharacterFinish(Character& character);
+  // A racer took a fuel pickup: the player's racer's pickup plays its sound (SoundManager).
+  virtual void OnCharacterPickUp(Character& character);
 
  protected:
   // A manager already registered (and alive) keeps its place: a second one in the scene stays unregistered.

@@ -1,6 +1,7 @@
 #include "game/race/RegisterGameTypes.h"
 
 #include "engine/anim/RegisterAnimTypes.h"
+#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/nav/RegisterNavTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
@@ -19,6 +20,7 @@ void RegisterGameTypes(engine::TypeRegistry& registry) {
   engine::RegisterDataTypes(registry);
   engine::RegisterPhysicsTypes(registry);
   engine::RegisterAnimTypes(registry);
+  engine::RegisterAudioTypes(registry);
   engine::RegisterNavTypes(registry);
   engine::RegisterRenderTypes(registry);
   engine::RegisterUiTypes(registry);

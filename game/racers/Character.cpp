@@ -271,6 +271,7 @@ void Character::OnTriggerContact(engine::Collider& other) {
   if (fuel && CanPickUp(fuel)) {
     fuel->SetPickedUp();
     jetpack->AddFuel(*fuel);
+    Manager("OnTriggerContact").OnCharacterPickUp(*this);
     return;
   }
   if (object.GetComponentInParent<Goal>() == nullptr) return;

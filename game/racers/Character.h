@@ -103,7 +103,8 @@ class Character : public engine::Component {
   // Turning, then (while moving) speed, the choice of running, flying or falling, the velocity, the flames and the
   // losing test; then the animation.
   void OnPhysicsStep() override;
-  // A pickup is taken; otherwise a goal finishes the racer: it stops, only free to move vertically.
+  // A pickup is taken (and reported to the gameplay manager); otherwise a goal finishes the racer: it stops, only
+  // free to move vertically.
   void OnTriggerContact(engine::Collider& other) override;
 
   engine::Ref<engine::AnimationStateMachine> animator;

@@ -11,6 +11,7 @@
 #include "game/race/GameplayManager.h"
 #include "game/race/MainManager.h"
 #include "game/ui/HapticManager.h"
+#include "game/ui/SoundManager.h"
 
 namespace game {
 
@@ -22,6 +23,7 @@ const engine::TypeInfo& MainScreen::StaticType() {
                                            .Field("coinsText", &MainScreen::coinsText)
                                            .Field("coins", &MainScreen::coins)
                                            .Field("vibrationToggle", &MainScreen::vibrationToggle)
+                                           .Field("soundToggle", &MainScreen::soundToggle)
                                            .Build();
   return type;
 }
@@ -42,6 +44,11 @@ void MainScreen::OnEnable() {
     subscribedToggle = vibrationToggle;
     toggleToken = toggle->onValueChanged.Subscribe([this](bool on) { OnVibrationChanged(on); });
   }
+  if (engine::Toggle* toggle = soundToggle.Get()) {
+    toggle->SetIsOnQuietly(SoundManager::Enabled());
+    subscribedSoundToggle = soundToggle;
+    soundToggleToken = toggle->onValueChanged.Subscribe([](bool on) { SoundManager::SetEnabled(on); });
+  }
 }
 
 void MainScreen::OnDisable() {
@@ -50,6 +57,8 @@ void MainScreen::OnDisable() {
   subscribedCoins = nullptr;
   if (engine::Toggle* toggle = subscribedToggle.Get()) toggle->onValueChanged.Unsubscribe(toggleToken);
   subscribedToggle = nullptr;
+  if (engine::Toggle* toggle = subscribedSoundToggle.Get()) toggle->onValueChanged.Unsubscribe(soundToggleToken);
+  subscribedSoundToggle = nullptr;
 }
 
 void MainScreen::OnFrame() { ShowLevel(); }

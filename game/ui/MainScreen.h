@@ -17,16 +17,20 @@ namespace game {
 
 class LongVariable;
 
-// The screen shown before each race: the start button, the level number, the coin counter and the vibration switch.
+// The screen shown before each race: the start button, the level number, the coin counter and the vibration and
+// sound switches.
 // Shown and hidden as every screen is.
 //
 //   {"type": "MainScreen", "startButton": {"ref": "start", "component": "Button"},
 //    "levelText": {"ref": "level", "component": "Text"}, "coinsText": {"ref": "coins", "component": "Text"},
-//    "coins": {"asset": "variables/coins.json"}, "vibrationToggle": {"ref": "vibration", "component": "Toggle"}}
+//    "coins": {"asset": "variables/coins.json"}, "vibrationToggle": {"ref": "vibration", "component": "Toggle"},
+//    "soundToggle": {"ref": "sound", "component": "Toggle"}}
 //
 // While the screen is switched on: the start button's clicks reach OnStartButtonClicked; the level text reads
 // "Level N", N the application manager's level counted from 1; the coin text shows the coin variable at each of
-// its sets; the toggle shows the haptic flag, and flipping it sets the flag and saves the record (Persistence).
+// its sets; the vibration toggle shows the haptic flag, and flipping it sets the flag and saves the record
+// (Persistence); the sound toggle shows the sound switch, and flipping it switches sound on or off at once
+// (SoundManager::SetEnabled, kept apart from the record).
 // Every reference but the start button may be left unset.
 class MainScreen : public ScreenController {
  public:
@@ -37,6 +41,7 @@ class MainScreen : public ScreenController {
   engine::Ref<engine::Text> coinsText;
   engine::Ref<LongVariable> coins;
   engine::Ref<engine::Toggle> vibrationToggle;
+  engine::Ref<engine::Toggle> soundToggle;
 
   // The start button: starts the race (GameplayManager::StartGame); nothing else.
   void OnStartButtonClicked();
@@ -56,6 +61,8 @@ class MainScreen : public ScreenController {
   engine::SubscriptionToken coinsToken = 0;
   engine::Ref<engine::Toggle> subscribedToggle;
   engine::SubscriptionToken toggleToken = 0;
+  engine::Ref<engine::Toggle> subscribedSoundToggle;
+  engine::SubscriptionToken soundToggleToken = 0;
 };
 
 }  // namespace game

@@ -14,6 +14,7 @@
 #include "game/ui/ResultScreen.h"
 #include "game/ui/ScreenController.h"
 #include "game/ui/SliderFloatValue.h"
+#include "game/ui/SoundManager.h"
 #include "game/ui/TutorialHand.h"
 #include "game/ui/UIConfigurator.h"
 #include "game/ui/UIJoystick.h"
@@ -47,6 +48,7 @@ void RegisterUiTypes(engine::TypeRegistry& registry) {
   registry.Register<FloatValue>();
   registry.Register<SliderFloatValue>();
   registry.Register<Vector3Value>();
+  registry.Register<SoundManager>();
 }
 
 }  // namespace game

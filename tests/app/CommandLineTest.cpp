@@ -53,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "--assets: @file: not a folder",
                   "jetstack validate"},
         UsageCase{"screenshot_without_out", {"screenshot"}, "--out is required", "jetstack screenshot"},
+        UsageCase{"sounds_without_out", {"sounds"}, "--out is required", "jetstack sounds"},
         UsageCase{"screenshot_unknown_screen",
                   {"screenshot", "--out", "a.png", "--screen", "menu"},
                   "--screen: menu not in {main,ingame,win,lose}",
@@ -142,6 +143,12 @@ TEST(CommandLineTest, EachCommandsHelpListsItsOwnOptions) {
                            "--size WxH", "--level N", "--assets DIR", "--prefs FILE"}) {
     EXPECT_NE(screenshot.output.find(line), std::string::npos) << line << " in\n" << screenshot.output;
   }
+  const RunResult sounds = RunJetstack({"sounds", "--help"});
+  EXPECT_EQ(sounds.exitCode, 0);
+  for (const char* line : {"Usage: jetstack sounds [OPTIONS]", "--out DIR", "--assets DIR"}) {
+    EXPECT_NE(sounds.output.find(line), std::string::npos) << line << " in\n" << sounds.output;
+  }
+  EXPECT_EQ(sounds.output.find("--prefs"), std::string::npos) << "nothing of the player's is read\n" << sounds.output;
 }
 
 struct RaceCase {

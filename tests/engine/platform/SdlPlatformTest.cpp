@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/AudioService.h"
 #include "engine/platform/HapticService.h"
 #include "engine/platform/HeadlessPlatform.h"
 #include "engine/platform/PlatformListener.h"
+#include "engine/platform/RecordingAudioService.h"
 #include "engine/platform/SdlPlatform.h"
 #include "engine/render/Screen.h"
 
@@ -169,6 +171,42 @@ TEST_F(SdlPlatformTest, HidingPausesReleasesPointersAndSavesAndQuittingSavesOnce
   EXPECT_FALSE(platform.PumpEvents());
   EXPECT_TRUE(platform.QuitRequested());
   EXPECT_EQ(saves, 2);
+}
+
+// Sound stops with the window, in each way it can go, and comes back with it.
+TEST_F(SdlPlatformTest, SoundPausesWhileTheWindowIsGoneAndComesBackWithIt) {
+  RecordingAudioService audio;
+  AudioService::Install(&audio);
+  std::vector<SoundBuffer> sounds(1);
+  sounds[0].name = "tune";
+  sounds[0].loop = true;
+  audio.SetSounds(std::move(sounds));
+  audio.PlayMusic(0, 0.0f);
+  struct Way {
+    const char* label;
+    Uint32 goneType, backType;  // SDL_WINDOWEVENT: with the window events below
+    Uint8 gone, back;
+  };
+  const Way ways[] = {
+      {"hidden", SDL_WINDOWEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN},
+      {"minimised", SDL_WINDOWEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+      {"background", SDL_APP_DIDENTERBACKGROUND, SDL_APP_DIDENTERFOREGROUND, 0, 0}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.label);
+    SDL_Event event{};
+    event.type = way.goneType;
+    event.window.event = way.gone;
+    platform.ProcessEvent(event);
+    EXPECT_TRUE(audio.Paused());
+    EXPECT_TRUE(audio.Silent());
+    event.type = way.backType;
+    event.window.event = way.back;
+    platform.ProcessEvent(event);
+    EXPECT_FALSE(audio.Paused());
+    EXPECT_EQ(audio.SoundingMusic(), 0);
+  }
+  AudioService::Install(nullptr);
+  AudioService::Current().SetSounds({});
 }
 
 TEST_F(SdlPlatformTest, TheScreenFollowsTheDrawableAndHapticsPlayWithoutADevice) {

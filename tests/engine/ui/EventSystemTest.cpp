@@ -161,6 +161,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "left click 0 (60,60) from (60,60)"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The game's click sound listens to every click here, ahead of the element's own handlers (which may switch it off).
+TEST(EventSystemTest, OnClickHearsEveryClickBeforeTheElementsHandlersAndNothingElse) {
+  EventSystemScene scene;
+  scene.events.onClick.Subscribe([&](SceneObject& element) { scene.log.push_back("onClick " + element.Name()); });
+  Play(scene.events, {Down(0, {60, 60}), Up(0, {60, 60}), Down(0, {60, 60}), Up(0, {260, 60}), Down(0, {260, 310}),
+                      Up(0, {260, 310}), Down(1, {120, 120}), Up(1, {120, 120})});
+  EXPECT_EQ(scene.log, (std::vector<std::string>{"left down 0 (60,60) from (60,60)", "left up 0 (60,60) from (60,60)",
+                                                 "onClick left", "left click 0 (60,60) from (60,60)",
+                                                 "left down 0 (60,60) from (60,60)", "left up 0 (260,60) from (60,60)",
+                                                 "overlap down 1 (120,120) from (120,120)",
+                                                 "overlap up 1 (120,120) from (120,120)", "onClick overlap",
+                                                 "overlap click 1 (120,120) from (120,120)"}));
+}
+
 TEST(EventSystemTest, AnElementOnAHigherCanvasIsOnTopAndInactiveOrDisabledOnesAreSkipped) {
   EventSystemScene scene;
   Canvas& popup = MakeCanvas(scene.engine, 400, 800, "popup");

@@ -1,10 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "engine/audio/MusicScore.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/data/AssetDatabase.h"
@@ -12,6 +14,8 @@
 #include "engine/data/Template.h"
 #include "engine/data/TypeRegistry.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/platform/AudioService.h"
+#include "engine/platform/RecordingAudioService.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/PointerEventData.h"
 #include "game/data/Inventory.h"
@@ -34,6 +38,7 @@
 #include "game/ui/InputHandler.h"
 #include "game/ui/LoseScreen.h"
 #include "game/ui/MainScreen.h"
+#include "game/ui/SoundManager.h"
 #include "game/ui/UIJoystick.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/WinScreen.h"
@@ -63,13 +68,15 @@ class FinishLine : public GameplayManager {
 
 // The game scene built in code, as the game's own scene holds it: the application manager with a one-segment level,
 // the screens, the input handler, the race camera, the gameplay manager, the player's racer and three computer
-// racers on ground with a gap (z in [40, 50]), fuel pickups before it, a course of waypoints and the goal at z = 150.
+// racers on ground with a gap (z in [40, 50]), fuel pickups before it, a course of waypoints and the goal at z = 150;
+// the sound manager with a one-note music loop, heard through a recording audio service.
 class RaceScene {
  public:
   RaceScene() {
     Inventory::ClearAll();
     HapticManager::SetEnabled(true);
     Persistence::SetPreferenceStore(&store);
+    engine::AudioService::Install(&audio);
     SceneHelpers::SingletonHelper::RegisterHook();
     engine::RegisterDataTypes(registry);
     RegisterLevelTypes(registry);
@@ -79,6 +86,10 @@ class RaceScene {
     level.segmentsNumber = 1;
     settings.SetLevelsSettings({{0, &level}});
     coins.id = 1;
+    music.tempo = 240.0f;
+    music.beatsPerBar = 1;
+    music.instruments.push_back({"bell", engine::SynthVoice::Waveform::Sine, {}, 0.5f, 0.0f});
+    music.tracks.push_back({"bell", {{0.0f, 0.5f, "A4", 1.0f}}});
     // The helper host first, then the pieces one by one, each wired up by its own build scope.
     engine.LoadScene("race", nullptr);
     Build();
@@ -97,6 +108,7 @@ class RaceScene {
     made.gameSettings = &settings;
     made.coinsItem = &coins;
     made.animatedInventoryCoinsVariable = &coinValue;
+    engine.CreateObject("Sound").AddComponent<SoundManager>().music = &music;
 
     SceneObject& canvas = engine.CreateObject("Canvas");
     ui = &engine.CreateObject("UI").AddComponent<UIManager>();
@@ -172,6 +184,8 @@ class RaceScene {
   GameSettings settings;
   ItemSettings coins;
   LongVariable coinValue;
+  engine::MusicScore music;
+  engine::RecordingAudioService audio;  // outlives the engine, whose sound manager stops the music at the end
   engine::Engine engine;
   UIManager* ui = nullptr;
   FinishLine* manager = nullptr;
@@ -203,6 +217,13 @@ TEST(RaceFramesTest, FramesOfARunningRaceAllocateNothing) {
     if (scene.manager->Running() && allocations.Count() != 0) allocating.push_back(allocations.Count());
   }
   EXPECT_TRUE(allocating.empty()) << allocating.size() << " frames allocated, the first " << allocating[0] << " times";
+  // The sounds played all along: the music, the start, the player's pickups, the jetpack over the gap, the win.
+  std::vector<std::string> heard;
+  for (const auto& cue : scene.audio.Cues()) heard.push_back(scene.audio.Describe(cue));
+  for (const char* cue :
+       {"music+ music", "effect start", "effect pickup", "loop+ jetpack", "loop- jetpack", "effect win"}) {
+    EXPECT_NE(std::find(heard.begin(), heard.end(), cue), heard.end()) << cue;
+  }
   EXPECT_FALSE(scene.manager->Running()) << "the race ended";
   EXPECT_EQ(scene.ui->OpenScreens().size(), 1u);
   EXPECT_EQ(scene.ui->OpenScreens()[0], scene.ui->winScreen) << "the player finished";
