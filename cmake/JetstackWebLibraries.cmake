@@ -44,6 +44,11 @@ function(jetstack_web_library target folder)
 endfunction()
 
 jetstack_web_library(SDL2::SDL2 sdl2 INCLUDE SDL2 LIBS SDL2)
+# JavaScript helpers that SDL's audio calls from its inline scripts, which the linker cannot see. Their names start
+# with '$', which the shell would expand on a command line, so they go through a file.
+set(JETSTACK_WEB_SDL2_JS ${CMAKE_BINARY_DIR}/sdl2-js-functions.json)
+file(WRITE ${JETSTACK_WEB_SDL2_JS} "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
+target_link_options(SDL2::SDL2 INTERFACE "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${JETSTACK_WEB_SDL2_JS}")
 # Dynamics before collision before the maths, as a static link wants them.
 jetstack_web_library(PkgConfig::BULLET bullet INCLUDE bullet LIBS BulletDynamics BulletCollision LinearMath)
 jetstack_web_library(box2d::box2d box2d LIBS box2d)
