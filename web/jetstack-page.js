@@ -65,6 +65,10 @@
       if (left > 0) show(undefined, (dependencies - left) / dependencies);
       else show("Starting…", 1);
     },
+    // The program is compiled and its files are in; main runs next.
+    onRuntimeInitialized: function () {
+      window.jetstackRuntimeMs = performance.now();
+    },
     // The game's first frame is on the canvas (app/WebMain.cpp).
     onFirstFrame: function () {
       window.jetstackFirstFrameMs = performance.now();

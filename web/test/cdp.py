@@ -105,7 +105,10 @@ class Page:
 
     def pump(self):
         """Reads the events that have arrived (console lines, exceptions) without waiting."""
-        self.evaluate("0")
+        try:
+            self.evaluate("0")
+        except BrowserError:
+            pass  # no page to ask while it navigates; its events still arrived
 
     def evaluate(self, expression):
         result = self.send("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)

@@ -75,8 +75,14 @@ class Game:
         self.page = page
 
     def state(self):
-        text = self.page.evaluate(
-            "typeof Module != 'undefined' && Module.calledRun ? Module.UTF8ToString(Module._jetstack_state()) : ''")
+        try:
+            text = self.page.evaluate(
+                "typeof Module != 'undefined' && Module.calledRun ? Module.UTF8ToString(Module._jetstack_state()) : ''")
+        except cdp.BrowserError as error:
+            # While the page reloads there is no page to ask.
+            if "navigated" in str(error) or "context" in str(error):
+                return None
+            raise
         return json.loads(text) if text else None
 
     def wait(self, what, condition, timeout):
@@ -150,6 +156,15 @@ def run(site, out, chromium):
         page.send("Page.navigate", url=url)
         state = game.wait("the first frame", lambda s: s["frames"] > 0, 60)
         figures["firstFrameSeconds"] = round(page.evaluate("window.jetstackFirstFrameMs") / 1000.0, 3)
+        # Where that time went: the files' arrival, the program's start, then the game's (scene, level, GL) up to
+        # its first frame.
+        figures["firstFrameParts"] = page.evaluate("""(() => {
+          const end = name => Math.max(0, ...performance.getEntriesByType("resource")
+              .filter(e => e.name.endsWith(name)).map(e => e.responseEnd));
+          return {wasmArrivedMs: Math.round(end("jetstack.wasm")), dataArrivedMs: Math.round(end("jetstack.data")),
+                  runtimeReadyMs: Math.round(window.jetstackRuntimeMs || 0),
+                  firstFrameMs: Math.round(window.jetstackFirstFrameMs)};
+        })()""")
         state = game.wait("the main screen", lambda s: s["screen"] == "main" and s["frames"] > 30, 30)
         if not state["persistent"]:
             raise Failure("the page has no persistent storage (IndexedDB) in headless Chromium")
