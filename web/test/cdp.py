@@ -131,3 +131,8 @@ class Page:
         self.touch("touchStart", x, y)
         time.sleep(0.08)
         self.touch("touchEnd", x, y)
+
+    def mouse(self, kind, x, y):
+        """kind: mousePressed, mouseMoved or mouseReleased, with the left button."""
+        self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                  buttons=0 if kind == "mouseReleased" else 1, clickCount=1, pointerType="mouse")

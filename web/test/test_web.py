@@ -114,18 +114,22 @@ class Game:
         x, y = self.css_point(state, state["buttons"][name], what)
         self.page.tap(x, y)
 
-    def drag(self, dx, steps=12):
-        """A finger pressed in the middle of the canvas and moved sideways by dx CSS pixels; lifted after."""
+    def drag(self, dx, steps=12, mouse=False):
+        """A finger (or the mouse) pressed in the middle of the canvas and moved sideways by dx CSS pixels; the
+        racer's heading while it is still down."""
         rect = self.page.evaluate(
             "(() => { const r = Module.canvas.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; })()")
         x0, y0 = rect[0] + rect[2] / 2, rect[1] + rect[3] * 0.6
-        self.page.touch("touchStart", x0, y0)
+        press, move, lift = (("mousePressed", "mouseMoved", "mouseReleased") if mouse else
+                             ("touchStart", "touchMove", "touchEnd"))
+        send = self.page.mouse if mouse else self.page.touch
+        send(press, x0, y0)
         for i in range(1, steps + 1):
             time.sleep(0.03)
-            self.page.touch("touchMove", x0 + dx * i / steps, y0)
+            send(move, x0 + dx * i / steps, y0)
         time.sleep(0.3)  # the racer turns towards the heading asked for
         heading = self.state()["player"]["heading"]
-        self.page.touch("touchEnd", x0 + dx, y0)
+        send(lift, x0 + dx, y0)
         return heading
 
 
@@ -201,6 +205,14 @@ def run(site, out, chromium):
             raise Failure(f"the drags did not turn the racer both ways: heading {before:.1f} -> {right:.1f} (drag right) "
                           f"-> {left:.1f} (drag left)")
         print(f"test-web: drags turned the racer {turned_right:+.1f} and {turned_left:+.1f} degrees")
+        # The mouse steers as a finger does.
+        time.sleep(0.2)
+        by_mouse = turn(left, game.drag(+120, mouse=True))
+        figures["mouseDragTurnDegrees"] = round(by_mouse, 1)
+        if abs(by_mouse) < 5 or (by_mouse > 0) != (turned_right > 0):
+            raise Failure(f"a mouse drag to the right turned the racer {by_mouse:+.1f} degrees, where a finger's turned "
+                          f"it {turned_right:+.1f}")
+        print(f"test-web: a mouse drag turned the racer {by_mouse:+.1f} degrees")
 
         # The autopilot finishes the race (and a second one after a loss); frames are timed meanwhile.
         page.evaluate("Module._jetstack_set_autopilot(1)")
