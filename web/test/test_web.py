@@ -37,6 +37,8 @@ SHOW_PAGE = """(() => {
   delete document.visibilityState;
   document.dispatchEvent(new Event("visibilitychange"));
 })()"""
+# SDL keeps its audio context in Module.SDL2 (none: the game opened no audio device).
+AUDIO_STATE = "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'"
 PAGE_FILES = ["index.html", "jetstack-page.js", "jetstack-page.css", "jetstack.js", "jetstack.wasm", "jetstack.data"]
 
 
@@ -191,10 +193,17 @@ def run(site, out, chromium):
         game.wait("frames again once the page shows", lambda s: s["frames"] > hidden_to + 10, 10)
         print("test-web: the game paused while the page was hidden and went on when it showed")
 
-        # A touch on the start button starts a race; drags turn the player.
+        # A touch on the start button starts a race, and starts the audio the page held back until a gesture;
+        # drags turn the player.
+        audio_before = page.evaluate(AUDIO_STATE)
         game.tap_button(state, "start", "the start button")
         state = game.wait("a race after the touch on start", lambda s: s["screen"] == "ingame" and s["running"], 10)
         time.sleep(0.5)
+        audio_after = page.evaluate(AUDIO_STATE)
+        figures["audioBeforeAndAfterFirstTap"] = [audio_before, audio_after]
+        if audio_after != "running":
+            raise Failure(f"the game's audio is '{audio_after}' after the first tap (it was '{audio_before}' before)")
+        print(f"test-web: the game's audio went from '{audio_before}' to '{audio_after}' with the first tap")
         before = game.state()["player"]["heading"]
         right = game.drag(+120)
         time.sleep(0.2)
