@@ -275,6 +275,20 @@ def run(site, out, chromium):
             raise Failure(f"after the reload the game is at level {state['level']}, not {won_level + 1} as saved")
         print(f"test-web: after the reload the game starts at level {state['level']}")
         game.check_page()
+
+        # A browser without IndexedDB: the game plays unsaved and says so once.
+        page.send("Page.addScriptToEvaluateOnNewDocument",
+                  source="Object.defineProperty(window, 'indexedDB', {value: undefined});")
+        seen = len(page.console)
+        page.send("Page.reload", ignoreCache=False)
+        state = game.wait("the main screen without IndexedDB", lambda s: s["screen"] == "main" and s["frames"] > 10, 60)
+        game.tap_button(state, "start", "the start button")
+        game.wait("a race without IndexedDB", lambda s: s["screen"] == "ingame" and s["running"], 10)
+        said = [text for _, text in page.console[seen:] if "no persistent storage" in text]
+        if state["persistent"] or len(said) != 1:
+            raise Failure(f"without IndexedDB the game should play unsaved and say so once; persistent: "
+                          f"{state['persistent']}, said {len(said)} time(s): {said}")
+        print(f"test-web: without IndexedDB the game plays, unsaved, and said: {said[0]}")
         figures["console"] = [f"{kind}: {text}" for kind, text in page.console][-20:]
     finally:
         with open(os.path.join(out, "console.txt"), "w") as file:
