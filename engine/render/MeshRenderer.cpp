@@ -54,6 +54,7 @@ const TypeInfo& MeshRenderer::StaticType() {
                                    .Field("size", &MeshRenderer::size)
                                    .Field("center", &MeshRenderer::center)
                                    .Field("material", &MeshRenderer::material)
+                                   .Field("seeThrough", &MeshRenderer::seeThrough)
                                    .Field("vertices", &MeshRenderer::vertices)
                                    .Field("triangles", &MeshRenderer::triangles)
                                    .Build();

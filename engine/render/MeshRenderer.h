@@ -26,6 +26,9 @@ struct EnumInfo;
 // shape: "Box", "Sphere", "Cylinder", "Capsule", "Plane" or "Triangles". Triangles face where (b - a) x (c - a)
 // points; bad triangle data is reported when the renderer is switched on and it then draws nothing.
 //
+// "seeThrough": true draws it a second time where something nearer hides it, as a faint ghost of itself, so the
+// player's racer stays in sight behind others.
+//
 // While active and enabled it is in its engine's RenderScene. A body under a dynamic Rigidbody is drawn between its
 // last two physics poses.
 class MeshRenderer : public Component {
@@ -40,6 +43,7 @@ class MeshRenderer : public Component {
   glm::vec3 size{1.0f};    // world units before the transform's scale
   glm::vec3 center{0.0f};  // offset in the object's axes
   Ref<Material> material;
+  bool seeThrough = false;          // also drawn, faint, where hidden
   std::vector<glm::vec3> vertices;  // Triangles only
   std::vector<int> triangles;       // three vertex indices each
 

@@ -65,9 +65,9 @@ void Renderer::Init() {
   particleProgram_.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment);
   const GlProgram& m = meshProgram_;
   meshUniforms_ = {
-      m.Uniform("uViewProjection"), m.Uniform("uColor"),      m.Uniform("uTexture"), m.Uniform("uTextured"),
-      m.Uniform("uToLight"),        m.Uniform("uLightColor"), m.Uniform("uAmbient"), m.Uniform("uCamera"),
-      m.Uniform("uFogColor"),       m.Uniform("uFog")};
+      m.Uniform("uViewProjection"), m.Uniform("uColor"),      m.Uniform("uTexture"),   m.Uniform("uTextured"),
+      m.Uniform("uToLight"),        m.Uniform("uLightColor"), m.Uniform("uAmbient"),   m.Uniform("uCamera"),
+      m.Uniform("uFogColor"),       m.Uniform("uFog"),        m.Uniform("uVoidColor"), m.Uniform("uVoidDepth")};
   skyUniforms_ = {skyProgram_.Uniform("uInverseViewProjection"), skyProgram_.Uniform("uZenith"),
                   skyProgram_.Uniform("uHorizon"), skyProgram_.Uniform("uGround")};
   shadowUniforms_ = {shadowProgram_.Uniform("uViewProjection"), shadowProgram_.Uniform("uShadowColor"),
@@ -226,6 +226,7 @@ unsigned Renderer::TextureOf(const Material& material) {
     const std::string path = (assetsRoot_ / relative).string();
     stbi_set_flip_vertically_on_load(1);  // GL's rows run bottom-up
     unsigned char* pixels = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    stbi_set_flip_vertically_on_load(0);  // stb's flag is global: other readers get rows top-down
     if (!pixels) {
       ReportUnhandledError("Renderer",
                            std::make_exception_ptr(InvalidOperationError(
@@ -316,6 +317,7 @@ void Renderer::DrawSky(const Camera& camera) {
 void Renderer::GatherMeshes(Engine& engine) {
   items_.clear();
   instances_.clear();
+  seeThroughCount_ = 0;
   const RenderScene* scene = engine.FindSystem<RenderScene>();
   if (!scene) return;
   for (const MeshRenderer* renderer : scene->Renderers()) {
@@ -324,6 +326,7 @@ void Renderer::GatherMeshes(Engine& engine) {
     DrawItem& item = items_.emplace_back();
     item.material = renderer->material.Get();
     item.mesh = mesh;
+    item.seeThrough = renderer->seeThrough;
     const glm::mat4 model = DrawMatrix(*renderer);
     const glm::mat3 normal = glm::inverseTranspose(glm::mat3(model));
     std::memcpy(item.model, glm::value_ptr(model), sizeof item.model);
@@ -331,10 +334,14 @@ void Renderer::GatherMeshes(Engine& engine) {
   }
   if (items_.empty()) return;
   std::sort(items_.begin(), items_.end(), [](const DrawItem& a, const DrawItem& b) {
+    // The see-through ones last: their ghost goes between the others and themselves.
+    if (a.seeThrough != b.seeThrough) return b.seeThrough;
     if (a.material != b.material) return std::less<const Material*>()(a.material, b.material);
     return a.mesh->Id() < b.mesh->Id();
   });
+  seeThroughCount_ = 0;
   for (const DrawItem& item : items_) {
+    if (item.seeThrough) ++seeThroughCount_;
     Instance& instance = instances_.emplace_back();
     std::memcpy(instance.model, item.model, sizeof instance.model);
     std::memcpy(instance.normal, item.normal, sizeof instance.normal);
@@ -363,22 +370,40 @@ void Renderer::DrawMeshes(const Camera& camera) {
   SetVec3(meshUniforms_.camera, eye);
   SetVec3(meshUniforms_.fogColor, settings_.skyHorizon);
   glUniform2f(meshUniforms_.fog, settings_.fogStart * far, far);
+  SetVec3(meshUniforms_.voidColor, settings_.voidColor);
+  glUniform2f(meshUniforms_.voidDepth, settings_.voidTop, settings_.voidBottom);
   glUniform1i(meshUniforms_.texture, 0);
   glActiveTexture(GL_TEXTURE0);
+  const std::size_t opaque = items_.size() - seeThroughCount_;
+  DrawMeshRuns(0, opaque, 1.0f);
+  if (seeThroughCount_ == 0) return;
 
+  // The ghost, where something else drawn so far is nearer: blended over it, depth left alone. Drawn before the
+  // see-through meshes themselves, so their own parts never ghost through each other where they are in sight.
+  glDepthFunc(GL_GREATER);
+  glDepthMask(GL_FALSE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  DrawMeshRuns(opaque, items_.size(), settings_.seeThroughOpacity);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  DrawMeshRuns(opaque, items_.size(), 1.0f);
+}
+
+void Renderer::DrawMeshRuns(std::size_t from, std::size_t to, float alpha) {
   const auto stride = static_cast<GLsizei>(sizeof(Instance));
   const Material* boundMaterial = nullptr;
   bool first = true;
-  for (std::size_t start = 0; start < items_.size();) {
+  for (std::size_t start = from; start < to;) {
     std::size_t end = start + 1;
-    while (end < items_.size() && items_[end].material == items_[start].material &&
-           items_[end].mesh == items_[start].mesh) {
+    while (end < to && items_[end].material == items_[start].material && items_[end].mesh == items_[start].mesh) {
       ++end;
     }
     const Material* material = items_[start].material;
     if (first || material != boundMaterial) {
       const glm::vec4 color = material ? material->color : glm::vec4(1.0f);
-      glUniform4f(meshUniforms_.color, color.r, color.g, color.b, color.a);
+      glUniform4f(meshUniforms_.color, color.r, color.g, color.b, color.a * alpha);
       const unsigned texture = material ? TextureOf(*material) : whiteTexture_;
       glBindTexture(GL_TEXTURE_2D, texture);
       glUniform1f(meshUniforms_.textured, texture != whiteTexture_ ? 1.0f : 0.0f);
@@ -399,7 +424,7 @@ void Renderer::DrawMeshes(const Camera& camera) {
     }
     glDrawElementsInstanced(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - start));
     ++stats_.drawCalls;
-    stats_.instances += static_cast<int>(end - start);
+    if (alpha >= 1.0f) stats_.instances += static_cast<int>(end - start);
     start = end;
   }
 }
@@ -489,7 +514,7 @@ void Renderer::DrawParticles(const Camera& camera) {
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);  // added to what lies behind: flames and glows light it up
   glUseProgram(particleProgram_.Id());
   glUniformMatrix4fv(particleUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   SetVec3(particleUniforms_.right, rotation * glm::vec3(1, 0, 0));

@@ -21,9 +21,10 @@ class Mesh;
 // the thread whose GL context is current.
 //
 // A Render, in order: the sky gradient; the mesh renderers, sorted by material and then mesh, one instanced draw
-// call per (material, mesh) pair; blob shadows, blended over the ground; particles, camera-facing and blended; then
-// the overlay (the UI draws there). Depth is tested against the meshes throughout. A steady-state Render (nothing
-// new to upload) allocates nothing of its own: its lists keep their capacity from frame to frame (Prepare).
+// call per (material, mesh) pair, the see-through ones last with their faint ghost first where others hide them;
+// blob shadows, blended over the ground; particles, camera-facing and added to what lies behind them; then the
+// overlay (the UI draws there). Depth is tested against the meshes throughout. A steady-state Render (nothing new
+// to upload) allocates nothing of its own: its lists keep their capacity from frame to frame (Prepare).
 //
 // The world's axes become OpenGL's through Camera::ViewMatrix() alone, which mirrors z; so the front faces, whose
 // (b - a) x (c - a) points to the viewer in the world, turn clockwise on screen (glFrontFace(GL_CW)).
@@ -75,6 +76,7 @@ class Renderer {
   struct DrawItem {
     const Material* material;
     const Mesh* mesh;
+    bool seeThrough;
     float model[16];
     float normal[9];
   };
@@ -98,6 +100,8 @@ class Renderer {
   void GatherParticles(Engine& engine);
   void DrawSky(const Camera& camera);
   void DrawMeshes(const Camera& camera);
+  // One instanced call per run of items_[from, to) that share material and mesh, at `alpha` times their opacity.
+  void DrawMeshRuns(std::size_t from, std::size_t to, float alpha);
   void DrawShadows(const Camera& camera);
   void DrawParticles(const Camera& camera);
   void RunOverlay(Engine& engine);
@@ -124,13 +128,15 @@ class Renderer {
   std::unordered_map<std::string, unsigned> textures_;  // by assets-relative path; 0: could not be read
   std::vector<std::uint64_t> released_;
   std::vector<DrawItem> items_;
+  std::size_t seeThroughCount_ = 0;  // of items_
   std::vector<Instance> instances_;
   std::vector<ShadowInstance> shadowInstances_;
   std::vector<ParticleInstance> particleInstances_;
 
   // Uniform locations.
   struct {
-    int viewProjection, color, texture, textured, toLight, lightColor, ambient, camera, fogColor, fog;
+    int viewProjection, color, texture, textured, toLight, lightColor, ambient, camera, fogColor, fog, voidColor,
+        voidDepth;
   } meshUniforms_{};
   struct {
     int inverseViewProjection, zenith, horizon, ground;

@@ -1,7 +1,8 @@
 #pragma once
 
 // Shader bodies of the world pass, GLSL ES 3.0 subset (GlProgram adds the version line). Fog runs from
-// fogStart to the far clip, where a surface takes the sky's horizon colour.
+// fogStart to the far clip, where a surface takes the sky's horizon colour; below the course surfaces sink into
+// the void's colour with depth.
 namespace engine::shaders {
 
 inline constexpr const char* kMeshVertex = R"(
@@ -42,11 +43,15 @@ uniform vec3 uAmbient;
 uniform vec3 uCamera;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start and end distance
+uniform vec3 uVoidColor;
+uniform vec2 uVoidDepth;  // world y where the void's darkening begins and where it is whole
 out vec4 outColor;
 void main() {
   vec4 base = uColor * mix(vec4(1.0), texture(uTexture, vUv), uTextured);
   vec3 n = normalize(vNormal);
   vec3 lit = base.rgb * (uAmbient + uLightColor * max(dot(n, uToLight), 0.0));
+  float sink = clamp((uVoidDepth.x - vWorld.y) / max(uVoidDepth.x - uVoidDepth.y, 1e-4), 0.0, 1.0);
+  lit = mix(lit, uVoidColor, smoothstep(0.0, 1.0, sink));
   float fog = clamp((distance(vWorld, uCamera) - uFog.x) / max(uFog.y - uFog.x, 1e-4), 0.0, 1.0);
   outColor = vec4(mix(lit, uFogColor, fog), base.a);
 }

@@ -308,6 +308,7 @@ unsigned UiRenderer::TextureOf(const std::string& path) {
   const std::string file = (assetsRoot_ / path).string();
   stbi_set_flip_vertically_on_load(1);  // GL's rows run bottom-up
   unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
+  stbi_set_flip_vertically_on_load(0);  // stb's flag is global: other readers get rows top-down
   if (!pixels) {
     ReportUnhandledError("UiRenderer", std::make_exception_ptr(InvalidOperationError(
                                            "UiRenderer::Prepare(): texture '" + path +

@@ -168,6 +168,31 @@ TEST_F(RendererTest, BlobShadowDarkensTheGroundUnderARaisedObject) {
   EXPECT_EQ(renderer.LastStats().shadows, 0);
 }
 
+// A see-through red box behind a white one shows as a red tint where the white one hides it; a red box in front of
+// a see-through white one hides it fully, as would its own nearer parts: the ghost shows only behind others.
+TEST_F(RendererTest, ASeeThroughMeshGhostsThroughOthersButNotThroughItsOwnParts) {
+  Camera& camera = AddCamera({0, 0, -10}, {0, 0, 0});
+  MeshRenderer& hidden = AddBox("hidden", {0, 0, 5}, {3, 3, 1}, red);
+  MeshRenderer& wall = AddBox("wall", {0, 0, 0}, {1.5f, 1.5f, 0.2f}, white);
+  const glm::vec2 centre(camera.WorldToScreenPoint({0, 0, 0}));
+  const glm::vec2 rim(camera.WorldToScreenPoint({1.2f, 0, 5}));  // the red box beside the wall
+
+  const Picture plain = Draw(camera);
+  hidden.seeThrough = true;
+  const Picture ghosted = Draw(camera);
+  const glm::vec3 before = PixelAt(plain, centre), after = PixelAt(ghosted, centre);
+  EXPECT_LT(before.r - before.g, 0.1f) << "the wall is white where it hides the box";
+  EXPECT_GT(after.r - after.g, 0.3f) << "no red ghost over the wall";
+  EXPECT_NEAR(PixelAt(ghosted, rim).r, PixelAt(plain, rim).r, 0.02f) << "the box in sight is drawn as before";
+
+  // Both see-through, the white one in front: one body whose nearer part hides its farther one.
+  wall.seeThrough = true;
+  const Picture own = Draw(camera);
+  const glm::vec3 front = PixelAt(own, centre);
+  EXPECT_NEAR(front.r, before.r, 0.02f);
+  EXPECT_NEAR(front.g, before.g, 0.02f) << "a see-through part ghosts through its own kind";
+}
+
 TEST_F(RendererTest, DrawsOneCallPerMaterialAndMeshAndASteadyFrameAllocatesNothing) {
   Camera& camera = AddCamera({0, 6, -12}, {20, 0, 0});
   AddBox("ground", {0, -0.5f, 10}, {40, 1, 60}, grey, true);

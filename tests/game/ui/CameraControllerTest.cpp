@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,8 +17,16 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetError.h"
 #include "engine/data/Instantiate.h"
+#include "engine/data/PreferenceStore.h"
 #include "engine/data/Template.h"
 #include "engine/data/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Screen.h"
+#include "game/data/Inventory.h"
+#include "game/race/GameplayManager.h"
+#include "game/race/HeadlessGame.h"
+#include "game/race/RegisterGameTypes.h"
+#include "game/racers/HumanCharacter.h"
 #include "game/ui/CameraController.h"
 #include "game/ui/RegisterUiTypes.h"
 #include "tests/support/AllocationCounter.h"
@@ -263,6 +273,47 @@ TEST_F(CameraControllerTest, DesignerDataSetsTargetOffsetAndBounds) {
     EXPECT_NE(std::string(error.what()).find("size"), std::string::npos) << error.what();
   }
   std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace game
+
+namespace game {
+namespace {
+
+// The race camera of the shipped scene: behind and above the player's racer with the racer in the middle of the
+// picture, held where the gameplay manager puts it under the racer (its "Camera offset"), so nothing else moves it.
+TEST(ShippedCameraTest, FollowsThePlayerFromBehindAtTheCameraOffset) {
+  engine::TypeRegistry registry;
+  RegisterGameTypes(registry);
+  engine::AssetDatabase assets(JETSTACK_SOURCE_ASSETS, registry);
+  const std::filesystem::path prefs =
+      std::filesystem::temp_directory_path() / ("jetstack-camera-test-" + std::to_string(getpid()) + ".json");
+  engine::PreferenceStore store(prefs);
+  {
+    HeadlessGame game(assets, store, 0);
+    engine::Engine& engine = game.Engine();
+    GameplayManager& manager = game.Gameplay();
+    const engine::Camera& camera = *manager.gameCamera;
+    const engine::Transform& view = camera.GetTransform();
+    const engine::Transform& racer = manager.player->GetTransform();
+    const engine::Screen& screen = engine.GetSystem<engine::Screen>();
+    manager.StartGame();
+
+    for (int frame = 0; frame < 50; ++frame) engine.RunFrame(engine.FixedDeltaTime());  // 1 s on the start ground
+    EXPECT_EQ(view.Parent(), &racer);
+    EXPECT_NEAR(glm::distance(view.LocalPosition(), glm::vec3(0, 5.2f, -7)), 0.0f, 1e-4f)
+        << "the camera left the offset it was given";
+    const glm::vec3 behind = racer.Position() - view.Position();
+    EXPECT_GT(glm::dot(glm::normalize(glm::vec2(behind.x, behind.z)), glm::vec2(racer.Forward().x, racer.Forward().z)),
+              0.99f)
+        << "the camera is not behind the racer";
+    EXPECT_GT(-behind.y, 3.0f) << "the camera is not above the racer";
+    const glm::vec3 seen = camera.WorldToScreenPoint(racer.Position() + glm::vec3(0, 1, 0));
+    EXPECT_NEAR(seen.x, screen.Width() / 2.0f, screen.Width() * 0.05f) << "the racer is off the middle";
+  }
+  Inventory::ClearAll();
+  std::filesystem::remove(prefs);
 }
 
 }  // namespace
