@@ -14,8 +14,8 @@
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/AssetValidator.h"
 #include "engine/data/TypeRegistry.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
 #include "fuzz/FuzzCheck.h"
+#include "game/race/RegisterGameTypes.h"
 
 namespace {
 
@@ -64,9 +64,8 @@ std::vector<std::pair<fs::path, std::string_view>> SplitFiles(std::string_view i
 
 void RegisterTypes() {
   static const bool registered = [] {
-    engine::TypeRegistry& registry = engine::TypeRegistry::Global();
-    engine::RegisterDataTypes(registry);
-    engine::RegisterPhysicsTypes(registry);
+    // Every type the game's data can name, so an input reaches as deep as the shipped assets do.
+    game::RegisterGameTypes(engine::TypeRegistry::Global());
     return true;
   }();
   (void)registered;
