@@ -15,6 +15,9 @@ PACKAGES=(
 )
 # Only `fuzz` needs these: clang and its runtimes, libFuzzer's among them.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# Only `web` and `test-web` need these: the compiler, its JavaScript parser, unpacking Debian's source packages,
+# the browser and its driver's WebSocket client.
+WEB_PACKAGES=(emscripten node-acorn dpkg-dev xz-utils chromium python3 python3-websocket)
 
 # The fuzz targets (fuzz/CMakeLists.txt), each with the largest input it is given, in bytes.
 FUZZ_TARGETS=(preference-file:16384 designer-data:65536 culture-number:512)
@@ -29,6 +32,11 @@ usage: ./build.sh <command> [args...]
   bench             build the release preset and run every benchmark in build/release/bin/*Bench
   fuzz [SECONDS]    build the fuzz preset (clang) and run each fuzz target for SECONDS (default 60) at once,
                     seeded from fuzz/regressions/ and assets/; findings land in build/fuzz/findings/<target>/
+  web               build the browser page into build/web/ (emscripten; the libraries are built once into
+                    ${XDG_CACHE_HOME:-~/.cache}/jetstack-web/; Recast/Detour's tarball is read from
+                    $JETSTACK_THIRD_PARTY, default ../shared/third_party)
+  test-web          build the page and play it by touch in headless Chromium (web/test/test_web.py); figures and
+                    screenshots land in build/web-test/
   help              print this text
 
 Missing Debian packages are installed with apt-get (as root, or through sudo -n). JOBS=N limits the parallel
@@ -128,6 +136,20 @@ run_fuzzers() {
   ((${#failed[@]} == 0))
 }
 
+# Builds the libraries for WebAssembly (once: they are cached) and the game's page into build/web/.
+build_web() {
+  export NODE_PATH=/usr/share/nodejs  # emscripten's optimiser finds acorn there
+  local libs
+  libs="$(JOBS="${JOBS:-$(nproc)}" web/build-libs.sh)" || {
+    echo "build.sh: the libraries for the web did not build (see above)" >&2
+    return 1
+  }
+  export JETSTACK_WEB_LIBS="$libs"
+  cmake --preset web || return 1
+  cmake --build --preset web -j "${JOBS:-$(nproc)}" || return 1
+  echo "build.sh: the page is in build/web/ (serve the folder over HTTP and open index.html)"
+}
+
 command="${1:-help}"
 (($# > 0)) && shift
 
@@ -181,6 +203,15 @@ case "$command" in
     for bench in "${benches[@]}"; do
       "$bench" --benchmark_min_time=0.05
     done
+    ;;
+  web)
+    ensure_packages "${WEB_PACKAGES[@]}"
+    build_web
+    ;;
+  test-web)
+    ensure_packages "${WEB_PACKAGES[@]}"
+    build_web
+    /usr/bin/python3 web/test/test_web.py --site build/web --out build/web-test
     ;;
   help | -h | --help)
     usage

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <system_error>
 
 #include "engine/core/Errors.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/PreferenceStore.h"
+#include "engine/platform/PersistentStorage.h"
 #include "engine/platform/PlatformListener.h"
 #include "engine/platform/RenderToImage.h"
 #include "engine/platform/SdlAudioService.h"
@@ -91,10 +94,77 @@ struct Session {
 
 // True when there is no display to open a window on and no video driver is chosen instead.
 bool NoDisplay() {
+#ifdef __EMSCRIPTEN__
+  return false;  // the page's canvas
+#endif
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   const bool chosen = driver != nullptr && *driver != '\0';
   return !chosen && std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr;
 }
+
+// One run of the game: the session and what its frames need. It lives as long as the platform runs frames (to the
+// end of Play on the desktop, as long as the page in the browser).
+class PlayLoop {
+ public:
+  explicit PlayLoop(const PlayCommand::Settings& settings) : settings(settings) {
+    session.emplace(settings, engine::WindowSettings{});
+    // Sound on the device while the window is open; it hands back to the silent service before the game goes.
+    audio.emplace();
+    engine::AudioService::Install(&*audio);
+  }
+
+  // PumpEvents → NewFrame → Engine::RunFrame → Renderer::RenderScreen → Present; false once the game ends, after
+  // the last save. While the platform is paused (the window or the page hidden) no game time passes.
+  bool Frame() {
+    engine::Engine& engine = session->game.Engine();
+    if (!session->platform.PumpEvents()) return Finish();
+    if (session->platform.Paused()) {
+      WriteThrough();  // the save made as the page went away
+      return true;
+    }
+    if (settings.beforeFrame) settings.beforeFrame(engine);
+    const double dt = session->platform.NewFrame();
+    engine.RunFrame(dt);
+    // The on-screen keyboard shows while an input field has the focus.
+    engine::EventSystem& events = engine.GetSystem<engine::EventSystem>();
+    if (const bool focused = events.FocusedField() != nullptr; focused != typing) {
+      typing = focused;
+      if (typing)
+        session->platform.StartTextInput();
+      else
+        session->platform.StopTextInput();
+    }
+    session->renderer.RenderScreen(engine);
+    session->platform.Present();
+    WriteThrough();
+    if (settings.afterFrame) settings.afterFrame(engine);
+    if (settings.quitAfter > 0.0 && engine.Time() >= settings.quitAfter) return Finish();
+    return true;
+  }
+
+ private:
+  bool Finish() {
+    session->preferences.Save();
+    WriteThrough();
+    return false;
+  }
+
+  // Where files live in memory (the browser), a save reaches persistent storage once the file has changed.
+  void WriteThrough() {
+    if (!engine::PersistentStorage::Mirrored() || settings.preferences.empty()) return;
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(settings.preferences, error);
+    if (error || written == savedAt) return;
+    savedAt = written;
+    engine::PersistentStorage::Flush();
+  }
+
+  PlayCommand::Settings settings;
+  std::optional<Session> session;
+  std::optional<engine::SdlAudioService> audio;  // after the session: closed before it
+  bool typing = false;
+  std::filesystem::file_time_type savedAt{};
+};
 
 // Presses and lifts a finger on the middle of the main screen's start button, as a player taps it.
 void TapStart(engine::Engine& engine) {
@@ -121,30 +191,8 @@ int PlayCommand::Play(const Settings& settings) {
                "(SDL_VIDEODRIVER=offscreen runs it without one; `jetstack screenshot` draws a frame offscreen)\n");
     return 1;
   }
-  std::optional<Session> session;
-  session.emplace(settings, engine::WindowSettings{});
-  // Sound on the device while the window is open; it hands back to the silent service before the game goes.
-  engine::SdlAudioService audio;
-  engine::AudioService::Install(&audio);
-  engine::Engine& engine = session->game.Engine();
-  engine::EventSystem& events = engine.GetSystem<engine::EventSystem>();
-  bool typing = false;
-  while (session->platform.PumpEvents()) {
-    const double dt = session->platform.NewFrame();
-    engine.RunFrame(dt);
-    // The on-screen keyboard shows while an input field has the focus.
-    if (const bool focused = events.FocusedField() != nullptr; focused != typing) {
-      typing = focused;
-      if (typing)
-        session->platform.StartTextInput();
-      else
-        session->platform.StopTextInput();
-    }
-    session->renderer.RenderScreen(engine);
-    session->platform.Present();
-    if (settings.quitAfter > 0.0 && engine.Time() >= settings.quitAfter) break;
-  }
-  session->preferences.Save();
+  auto loop = std::make_shared<PlayLoop>(settings);
+  engine::SdlPlatform::RunFrames([loop] { return loop->Frame(); });
   return 0;
 }
 

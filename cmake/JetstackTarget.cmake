@@ -32,11 +32,14 @@ function(jetstack_make_pch)
     return()
   endif()
   set(empty ${JETSTACK_GENERATED_DIR}/pch-empty.cpp)
-  file(WRITE ${empty} "")
+  file(CONFIGURE OUTPUT ${empty} CONTENT "")  # written once, so it never rebuilds
   add_library(jetstack_pch STATIC ${empty})
   target_link_libraries(jetstack_pch PRIVATE fmt::fmt glm::glm nlohmann_json::nlohmann_json)
   target_precompile_headers(jetstack_pch PRIVATE ${JETSTACK_PCH_HEADERS})
   jetstack_target(jetstack_pch NO_PCH)
+  if(EMSCRIPTEN)
+    return()  # the browser build has no tests
+  endif()
   add_library(jetstack_test_pch STATIC ${empty})
   target_link_libraries(jetstack_test_pch PRIVATE fmt::fmt glm::glm nlohmann_json::nlohmann_json GTest::gtest
                                                   GTest::gmock)

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "engine/core/Errors.h"
+#include "engine/core/FloatChars.h"
 
 namespace engine {
 
@@ -131,7 +132,7 @@ std::string Culture::FormatFloat(float value) const {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   char buffer[32];
-  auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+  auto [end, error] = FloatChars::ToChars(buffer, buffer + sizeof buffer, value, 7);
   std::string text;
   for (const char* c = buffer; c != end; ++c) {
     if (*c == '.') {
@@ -200,11 +201,11 @@ bool Culture::TryParseFloat(std::string_view text, float& out) const {
   float value = 0;
   const char* first = digits.data();
   const char* last = digits.data() + digits.size();
-  auto [end, error] = std::from_chars(first, last, value);
+  auto [end, error] = FloatChars::FromChars(first, last, value);
   if (error == std::errc::result_out_of_range) {
     // Too large becomes infinite, too small a signed zero, as a float cast of the exact value would.
     double wide = 0;
-    auto [wideEnd, wideError] = std::from_chars(first, last, wide);
+    auto [wideEnd, wideError] = FloatChars::FromChars(first, last, wide);
     const bool negative = digits.front() == '-';
     const bool huge =
         wideError == std::errc::result_out_of_range ? digits.find("e-") == std::string::npos : std::fabs(wide) > 1.0;

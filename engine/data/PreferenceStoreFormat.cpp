@@ -10,6 +10,7 @@
 #include <set>
 
 #include "engine/core/Errors.h"
+#include "engine/core/FloatChars.h"
 
 namespace engine {
 
@@ -21,7 +22,7 @@ std::string FloatText(float value) {
   if (std::isnan(value)) return "\"NaN\"";
   if (std::isinf(value)) return value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
   char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto [end, error] = FloatChars::ToChars(buffer, buffer + sizeof buffer, value);
   std::string text(buffer, end);
   // A JSON reader takes "-0" and "100" for integers, and an integer has no negative zero.
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
@@ -75,7 +76,7 @@ class EntryReader {
     if (kind_ == "int") return Bad(fmt::format("\"int\" {} is not a whole number", text));
     if (kind_ != "float") return WrongValue(text);
     float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const auto [end, error] = FloatChars::FromChars(text.data(), text.data() + text.size(), value);
     if (error == std::errc::result_out_of_range)
       return Bad(fmt::format("\"float\" {} is outside the float range", text));
     if (error != std::errc() || end != text.data() + text.size()) {

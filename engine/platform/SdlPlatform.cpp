@@ -5,6 +5,12 @@
 
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include <exception>
+#endif
+
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/platform/AudioService.h"
@@ -69,9 +75,16 @@ void SdlPlatform::Init(Engine& engine, const WindowSettings& settings) {
     throw InvalidOperationError(fmt::format("SdlPlatform::Init(): {}: {}", what, reason));
   };
 
+#ifdef __EMSCRIPTEN__
+  // WebGL2: the browser offers ES contexts only.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -134,6 +147,43 @@ void SdlPlatform::RunSaveHook() {
     ReportUnhandledError("SdlPlatform save hook", std::current_exception());
   }
 }
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// The browser's frame function, kept from RunFrames until it returns false.
+std::function<bool()>& BrowserFrame() {
+  static std::function<bool()> frame;
+  return frame;
+}
+
+void RunBrowserFrame(void*) {
+  bool more = false;
+  try {
+    more = BrowserFrame()();
+  } catch (...) {
+    ReportUnhandledError("SdlPlatform::RunFrames()", std::current_exception());
+  }
+  if (!more) {
+    emscripten_cancel_main_loop();
+    BrowserFrame() = nullptr;
+  }
+}
+
+}  // namespace
+
+void SdlPlatform::RunFrames(std::function<bool()> frame) {
+  BrowserFrame() = std::move(frame);
+  // 0 frames per second: on the page's animation frames, as the display refreshes. No simulated endless loop: the
+  // caller returns and what `frame` owns lives on in it.
+  emscripten_set_main_loop_arg(RunBrowserFrame, nullptr, 0, false);
+}
+#else
+void SdlPlatform::RunFrames(std::function<bool()> frame) {
+  while (frame()) {
+  }
+}
+#endif
 
 bool SdlPlatform::PumpEvents() {
   if (!window_) return false;

@@ -17,8 +17,9 @@ class PlatformListener;
 class SdlHapticService;
 
 // The device through SDL2: one window (full screen where the device has no windows) with an OpenGL 3.3 core
-// context, pointer and text events, haptics on SDL's rumble, and the app's comings and goings. Nothing else in the
-// program calls SDL. The headless platform (HeadlessPlatform) offers the same calls.
+// context (OpenGL ES 3.0, i.e. WebGL2, in the browser), pointer and text events, haptics on SDL's rumble, and the app's
+// comings and goings. Nothing else in the program calls SDL. The headless platform (HeadlessPlatform) offers the same
+// calls.
 //
 // A frame of the main loop:
 //   PumpEvents() → NewFrame() → engine.RunFrame(dt) → renderer.Render(…) → Present()
@@ -48,6 +49,11 @@ class SdlPlatform {
   // The listener must outlive the platform or be unset first.
   void SetListener(PlatformListener* listener) { listener_ = listener; }
   void SetSaveHook(std::function<void()> hook) { saveHook_ = std::move(hook); }
+
+  // Runs `frame` once per display frame until it returns false. On the desktop it returns then. In the browser the
+  // page's animation frames call `frame` instead: RunFrames returns at once and keeps `frame` (and what it owns)
+  // until it returns false, and an exception escaping `frame` is reported and ends the frames there.
+  static void RunFrames(std::function<bool()> frame);
 
   // False once the app has been asked to quit (after the save hook ran).
   bool PumpEvents();

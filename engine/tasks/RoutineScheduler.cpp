@@ -98,7 +98,7 @@ bool RoutineScheduler::CanStart(const Component& owner) {
 void RoutineScheduler::Step(std::uint32_t index) {
   // First: the resumers have already taken it off the waiting count, so Release must not do it again.
   slots_[index].state = State::Running;
-  const Routine::Handle handle = slots_[index].handle;
+  Routine::Handle handle = slots_[index].handle;
   handle.resume();
   // The body may have started routines, and the list may have moved.
   Slot& slot = slots_[index];
@@ -193,7 +193,7 @@ void RoutineScheduler::ResumeFrameWaits() {
 void RoutineScheduler::Release(std::uint32_t index) {
   Slot& slot = slots_[index];
   if (slot.state == State::Waiting) --waiting_[KindIndex(slot.kind)];
-  const Routine::Handle handle = std::exchange(slot.handle, {});
+  Routine::Handle handle = std::exchange(slot.handle, {});
   if (auto it = owners_.find(slot.ownerId); it != owners_.end() && --it->second == 0) owners_.erase(it);
   slot.owner.Reset();
   slot.ownerId = 0;

@@ -73,22 +73,22 @@ void TaskStateBase::Finish(Status status) {
   }
   forgottenBy_.reset();
   // Awaiters may add or remove awaiters of this task while they run, so the lists are taken first.
-  const std::coroutine_handle<> first = std::exchange(first_, {});
+  std::coroutine_handle<> first = std::exchange(first_, {});
   std::vector<std::coroutine_handle<>> others = std::move(others_);
   others_.clear();
   if (first) first.resume();
-  for (const auto handle : others) handle.resume();
+  for (auto handle : others) handle.resume();
 }
 
 void TaskStateBase::Abandon() {
   if (status_ != Status::Pending) return;
   abandoned_ = true;
-  const std::coroutine_handle<> first = std::exchange(first_, {});
+  std::coroutine_handle<> first = std::exchange(first_, {});
   std::vector<std::coroutine_handle<>> others = std::move(others_);
   others_.clear();
   forgottenBy_.reset();
   if (first) first.destroy();
-  for (const auto handle : others) handle.destroy();
+  for (auto handle : others) handle.destroy();
 }
 
 }  // namespace engine::detail

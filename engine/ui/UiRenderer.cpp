@@ -136,7 +136,12 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
   if (!lists->font || !lists->atlas.Build()) throw InvalidOperationError(where + "its glyphs could not be read");
+#ifdef __EMSCRIPTEN__
+  // WebGL2 has no texture swizzle: white RGBA with the coverage as alpha instead.
+  lists->atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+#else
   lists->atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+#endif
 
   program_.Build("ui", kVertex, kFragment);
   projectionUniform_ = program_.Uniform("uProjection");
@@ -144,6 +149,9 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
 
   glGenTextures(1, &fontTexture_);
   glBindTexture(GL_TEXTURE_2D, fontTexture_);
+#ifdef __EMSCRIPTEN__
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+#else
   // One byte of coverage per pixel, read as white with that alpha: a quarter of RGBA's memory.
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
@@ -152,6 +160,7 @@ void UiRenderer::Init(const std::filesystem::path& fontPath) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+#endif
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -11,6 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
+#include "engine/core/RandomStateScope.h"
 #include "engine/data/AssetDatabase.h"
 #include "engine/data/Instantiate.h"
 #include "engine/data/Template.h"
@@ -42,18 +43,6 @@ Course* FindCourse(const engine::SceneObject& object) {
   }
   return nullptr;
 }
-
-// Puts the shared generator back as it was, however the level build ends.
-class RandomStateKeeper {
- public:
-  RandomStateKeeper() : saved(engine::Random::GetState()) {}
-  ~RandomStateKeeper() { engine::Random::SetState(saved); }
-  RandomStateKeeper(const RandomStateKeeper&) = delete;
-  RandomStateKeeper& operator=(const RandomStateKeeper&) = delete;
-
- private:
-  engine::RandomGenerator::State saved;
-};
 
 // Collects what the copies' lifecycle steps raise while it lives; the previous handler comes back after.
 class ErrorCollector {
@@ -100,7 +89,7 @@ class LevelBuild {
     if (std::string problem = ChoiceProblem(settings); !problem.empty()) return Tell(problem);
     std::vector<engine::Ref<engine::Template>> templates;
     {
-      const RandomStateKeeper keeper;
+      const engine::RandomStateScope keeper;
       engine::Random::InitState(GameplayManager::LevelSeed(level));
       try {
         templates = settings.ChooseSegmentsTemplates();

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Errors.h"
 #include "engine/core/Random.h"
+#include "engine/core/RandomStateScope.h"
 #include "engine/core/SceneObject.h"
 #include "engine/data/Instantiate.h"
 #include "engine/data/Reflection.h"
@@ -42,19 +43,6 @@ void CheckGameplayManagerValues(const GameplayManager& manager, engine::FieldPro
   problems.Check("fuelUnitDuration", "GameplayManager::fuelUnitDuration",
                  unit > 0.0f && std::isfinite(unit) ? std::string() : fmt::format("{} is not a duration > 0", unit));
 }
-
-// Puts the shared generator back as it was, also when building the level fails, so that a broken level cannot
-// leave the racers and the camera drawing from the level's seed.
-class RandomStateKeeper {
- public:
-  RandomStateKeeper() : saved(engine::Random::GetState()) {}
-  ~RandomStateKeeper() { engine::Random::SetState(saved); }
-  RandomStateKeeper(const RandomStateKeeper&) = delete;
-  RandomStateKeeper& operator=(const RandomStateKeeper&) = delete;
-
- private:
-  engine::RandomGenerator::State saved;
-};
 
 // The first course in `segment` and its descendants, depth-first, self first, skipping the descendants switched off
 // by their own flag. The segment's own flag is not looked at: the next segment is looked up while it is still off,
@@ -172,7 +160,8 @@ void GameplayManager::ResetGame() {
   if (forceLevel >= 1) main.SetCurrentLevel(forceLevel - 1);
   const std::int32_t level = main.CurrentLevel();
   {
-    const RandomStateKeeper keeper;
+    // A level built from its seed, failing or not, leaves the racers and the camera drawing where they were.
+    const engine::RandomStateScope keeper;
     engine::Random::InitState(LevelSeed(level));
     currentLevelSettings = main.gameSettings->GetLevelSettings(level);
     const std::vector<engine::Ref<engine::Template>> templates = currentLevelSettings->ChooseSegmentsTemplates();
