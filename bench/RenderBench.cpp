@@ -29,11 +29,7 @@ struct Scene {
   Camera* camera = nullptr;
 
   Scene() {
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    settings.width = 540;
-    settings.height = 960;
+    const WindowSettings settings{.width = 540, .height = 960, .vsync = false, .hidden = true};
     platform.Init(engine, settings);
     renderer.Init();
     const glm::vec4 colours[4] = {

@@ -28,11 +28,7 @@ class Recorder final : public PlatformListener {
 class SdlPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    settings.width = kWidth;
-    settings.height = kHeight;
+    const WindowSettings settings{.width = kWidth, .height = kHeight, .vsync = false, .hidden = true};
     try {
       platform.Init(engine, settings);
     } catch (const std::exception& error) {

@@ -42,11 +42,7 @@ glm::vec3 PixelAt(const Picture& image, glm::vec2 screen) {
 class RendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    settings.width = kWidth;
-    settings.height = kHeight;
+    const WindowSettings settings{.width = kWidth, .height = kHeight, .vsync = false, .hidden = true};
     try {
       platform.Init(engine, settings);
       renderer.Init();

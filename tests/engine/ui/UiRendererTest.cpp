@@ -47,11 +47,7 @@ bool IsDark(const glm::vec3& c) { return c.r + c.g + c.b < 1.5f; }
 class UiRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WindowSettings settings;
-    settings.hidden = true;
-    settings.vsync = false;
-    settings.width = kWidth;
-    settings.height = kHeight;
+    const WindowSettings settings{.width = kWidth, .height = kHeight, .vsync = false, .hidden = true};
     try {
       platform.Init(engine, settings);
       renderer.Init();
